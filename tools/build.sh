@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# Configures and builds one preset (default: dev) with both cores.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+preset="${1:-dev}"
+[ -f "build/$preset/CMakeCache.txt" ] || cmake --preset "$preset" >/dev/null
+cmake --build --preset "$preset" -j"$(nproc)"
