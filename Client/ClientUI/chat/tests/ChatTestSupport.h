@@ -1,0 +1,79 @@
+// Shared by the chat tests: the one application object, a scratch program
+// folder, GBK literals and a recorder for message boxes.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "chat/ChatBoxes.h"
+#include "common/GbkText.h"
+#include "foundation/Globals.h"
+
+inline QApplication& TestApp() {
+    static int argc = 1;
+    static char name[] = "ChatTests";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = [] {
+        if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance())) {
+            return existing;
+        }
+        return new QApplication(argc, argv);
+    }();
+    return *app;
+}
+
+// UTF-8 source text as the program's GBK bytes.
+inline std::string G(const char* utf8) {
+    return Utf8ToGbk(utf8);
+}
+
+inline void WriteFile(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+}
+
+inline std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Points AppDir at a fresh folder for the test's life.
+class ScratchAppDir {
+  public:
+    ScratchAppDir() : saved_(AppDir) { AppDir = dir_.path().toStdString() + "/"; }
+    ~ScratchAppDir() { AppDir = saved_; }
+    std::string Path(const std::string& relative) const { return AppDir + relative; }
+    void MakeFolder(const std::string& relative) const;
+
+  private:
+    QTemporaryDir dir_;
+    std::string saved_;
+};
+
+inline void ScratchAppDir::MakeFolder(const std::string& relative) const {
+    QDir().mkpath(QString::fromStdString(AppDir + relative));
+}
+
+struct RecordedBox {
+    std::string Text;
+    std::string Caption;
+    TBoxIcon Icon;
+};
+
+// Message boxes shown while it lives are recorded, not shown.
+class BoxRecorder {
+  public:
+    BoxRecorder() {
+        SetChatBoxHook([this](const std::string& text, const std::string& caption, TBoxIcon icon) {
+            boxes.push_back({text, caption, icon});
+        });
+    }
+    ~BoxRecorder() { SetChatBoxHook({}); }
+    std::vector<RecordedBox> boxes;
+};
