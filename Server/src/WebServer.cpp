@@ -14,6 +14,7 @@
 #include "common/Cipher.h"
 #include "common/CodeTables.h"
 #include "common/GbkText.h"
+#include "common/Ranks.h"
 
 namespace {
 
@@ -110,7 +111,7 @@ std::string TitleOf(const AccountRecord& a) {
 }
 
 bool MayEnterHidden(const AccountRecord& a) {
-    return a.role == 255 || a.role == 70 || a.role == 235 || (a.role == 10 && a.level >= 1050);
+    return rank::HasHiddenRight(a.role, a.level);
 }
 
 const char* const kNav =

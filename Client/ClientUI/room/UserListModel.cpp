@@ -4,6 +4,7 @@
 
 #include "common/CodeTables.h"
 #include "common/GbkText.h"
+#include "common/Ranks.h"
 #include "room/UserListPanel.h"
 
 namespace {
@@ -126,8 +127,8 @@ constexpr int kImageChatBanned = 39;
 constexpr int kMaxFace = 38;
 
 bool Privileged(const TRoomUser& u) {
-    return IsPrivileged(static_cast<std::uint8_t>(LowByte(u.Role)),
-                        static_cast<std::uint16_t>(u.Level));
+    return rank::IsPrivileged(static_cast<std::uint8_t>(LowByte(u.Role)),
+                              static_cast<std::uint16_t>(u.Level));
 }
 
 std::string NickCut(const std::string& nick) {

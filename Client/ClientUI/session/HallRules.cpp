@@ -1,40 +1,19 @@
 #include "session/HallRules.h"
 
-#include <algorithm>
-#include <initializer_list>
-
 #include "common/GbkText.h"
+#include "common/Ranks.h"
 #include "common/TextUtils.h"
 #include "session/RoomAddress.h"
 
-namespace {
-
-bool OneOf(int v, std::initializer_list<int> set) {
-    return std::find(set.begin(), set.end(), v) != set.end();
-}
-
-}  // namespace
-
 bool RoomAllowed(std::uint16_t level, std::uint16_t role, int openRooms) {
-    if (OneOf(role, {60, 70, 100, 200, 235, 255}))
-        return true;
-    if (OneOf(level, {1010, 1020, 2010, 2011, 2012}))
-        return openRooms < 2;
-    if (OneOf(level, {1030, 1040, 2013, 2014, 2025, 2030, 2040}) ||
-        (level >= 1050 && level <= 1090) || (level >= 2016 && level <= 2023))
-        return true;
-    return openRooms < 1;
+    return openRooms < rank::OpenRoomLimit(role, level);
 }
 
 std::string RoomLimitMessage(std::uint16_t role) {
     static const std::string plain =
         Utf8ToGbk("不能进入更多的房间了！\n\r如需进入更多房间，请购买会员.");
     static const std::string other = Utf8ToGbk("不能进入更多的房间了！请提升您的用户等级.");
-    return role == 1 ? plain : other;
-}
-
-bool HasHiddenRight(std::uint16_t role, std::uint16_t level) {
-    return OneOf(role, {255, 70, 235}) || (role == 10 && level >= 1050);
+    return role == rank::role::kRegistered ? plain : other;
 }
 
 std::optional<TRoomServer> ParseRoomServerEntry(std::string_view entry,

@@ -15,10 +15,6 @@ bool RoomAllowed(std::uint16_t level, std::uint16_t role, int openRooms);
 // membership, everybody else a higher level). GBK.
 std::string RoomLimitMessage(std::uint16_t role);
 
-// Users who may enter rooms hidden; they also enter password rooms without
-// being asked for the password.
-bool HasHiddenRight(std::uint16_t role, std::uint16_t level);
-
 struct TRoomServer {
     std::uint32_t Address = 0;  // IPv4, network byte order
     std::int32_t LineType = 0;

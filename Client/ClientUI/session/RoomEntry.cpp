@@ -1,5 +1,6 @@
 #include "session/RoomEntry.h"
 
+#include "common/Ranks.h"
 #include "session/HallRules.h"
 
 bool TRoomEntry::Navigate(std::string_view address, std::uint16_t role, std::uint16_t level,
@@ -19,7 +20,7 @@ bool TRoomEntry::Navigate(std::string_view address, std::uint16_t role, std::uin
         ui.ShowInfo(RoomLimitMessage(role));
         return true;
     }
-    const bool privileged = HasHiddenRight(role, level);
+    const bool privileged = rank::HasHiddenRight(role, level);
     hiddenEntry_ = false;
     if (room.HiddenGiven) {
         hiddenEntry_ = room.Hidden;

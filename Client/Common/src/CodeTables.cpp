@@ -105,19 +105,3 @@ std::string LevelTitle(std::uint8_t role, std::uint16_t level, std::uint16_t sta
         title += "(" + s + ")";
     return title;
 }
-
-bool IsPrivileged(std::uint8_t role, std::uint16_t level) {
-    switch (level) {
-        case 1022:
-        case 1024:
-        case 1050:
-        case 1060:
-        case 1070:
-        case 1080:
-        case 1090:
-            return true;
-        default:
-            break;
-    }
-    return role == 70 || role == 100 || role == 200 || role == 255;
-}

@@ -44,14 +44,4 @@ TEST(CodeTables, LevelTitle) {
             << c.role << "/" << c.level << "/" << c.star;
 }
 
-TEST(CodeTables, IsPrivileged) {
-    EXPECT_FALSE(IsPrivileged(1, 1010));
-    EXPECT_TRUE(IsPrivileged(255, 0));
-    EXPECT_TRUE(IsPrivileged(1, 1022));
-    EXPECT_TRUE(IsPrivileged(0, 1090));
-    EXPECT_FALSE(IsPrivileged(50, 1040));
-    EXPECT_TRUE(IsPrivileged(70, 0));
-    EXPECT_FALSE(IsPrivileged(235, 2500));
-}
-
 }  // namespace

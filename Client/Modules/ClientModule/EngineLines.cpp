@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "common/GbkText.h"
+#include "common/Ranks.h"
 #include "common/RoomProtocol.h"
 #include "common/TextUtils.h"
 
@@ -122,21 +123,7 @@ std::string SealImageHtml(std::int32_t seal, const PictureFolders& folders) {
 }
 
 std::string BadgeImageHtml(std::uint16_t role, std::uint16_t level, const PictureFolders& folders) {
-    int code = 0;
-    if ((level >= 1030 && level <= 1090) || level == 2025 || level == 2030 || level == 2040)
-        code = level;
-    switch (role & 0xFF) {
-        case 25:
-        case 49:
-        case 50:
-        case 100:
-        case 200:
-        case 235:
-            code = role & 0xFF;
-            break;
-        default:
-            break;
-    }
+    const int code = rank::BadgeCode(role, level);
     if (code == 0)
         return {};
     std::string path = folders.dat + std::to_string(code) + ".gif";

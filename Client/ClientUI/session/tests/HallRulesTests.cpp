@@ -30,15 +30,6 @@ TEST(RoomAllowed, MessageDependsOnRole) {
     EXPECT_EQ(GbkToUtf8(RoomLimitMessage(50)), "不能进入更多的房间了！请提升您的用户等级.");
 }
 
-TEST(HasHiddenRight, RolesAndSeniorHosts) {
-    EXPECT_TRUE(HasHiddenRight(255, 0));
-    EXPECT_TRUE(HasHiddenRight(70, 0));
-    EXPECT_TRUE(HasHiddenRight(235, 0));
-    EXPECT_TRUE(HasHiddenRight(10, 1050));
-    EXPECT_FALSE(HasHiddenRight(10, 1040));
-    EXPECT_FALSE(HasHiddenRight(50, 2040));
-}
-
 TEST(RoomServers, OwnLineFirstInReverseThenOthersInOrder) {
     std::vector<TRoomServer> servers;
     const char* entries[] = {"10.0.0.1,1", "10.0.0.2,0", "10.0.0.3,1", "10.0.0.4,0", "10.0.0.5,2"};

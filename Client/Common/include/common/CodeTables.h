@@ -10,4 +10,3 @@ std::string StarName(std::uint16_t star);
 std::string MicTypeName(int micType);
 // The one-line title shown for a user.
 std::string LevelTitle(std::uint8_t role, std::uint16_t level, std::uint16_t star);
-bool IsPrivileged(std::uint8_t role, std::uint16_t level);
