@@ -18,11 +18,29 @@
 #include "engine/ClientEngineInf.h"
 #include "foundation/ChatApplication.h"
 #include "foundation/ResModule.h"
-#include "room/RoomChat.h"
 #include "room/RoomForm.h"
+#include "room/chat/RoomChat.h"
+#include "room/parts/NullParts.h"
 #include "session/HallForm.h"
 #include "session/LoginForm.h"
 #include "session/WebBrowser.h"
+
+namespace {
+
+// The parts every room gets. Gifts, seals, the AV settings and the room
+// settings dialog are not built yet: their null objects stand in until their
+// makers replace these lines. Notices stay on the room's own strips.
+TRoomPartMakers RoomPartMakers() {
+    TRoomPartMakers parts;
+    parts.Chat = MakeRoomChat;
+    parts.Gifts = [](IRoomHost&) { return std::make_unique<TNullGiftPart>(); };
+    parts.Seals = [](IRoomHost&) { return std::make_unique<TNullSealPart>(); };
+    parts.AVSettings = [](IRoomHost&) { return std::make_unique<TNullAVSettingsPart>(); };
+    parts.Settings = [](IRoomHost&) { return std::make_unique<TNullRoomSettingsPart>(); };
+    return parts;
+}
+
+}  // namespace
 
 int RunChatRoom(int& argc, char** argv, const std::function<void()>& started) {
     // The browser of the lobby must know the room scheme before the
@@ -38,13 +56,13 @@ int RunChatRoom(int& argc, char** argv, const std::function<void()>& started) {
     SetApplication(&app);
     if (started)
         started();
-    // The hall opens rooms through the room window's factory.
-    RegisterRoomWindow();
+    // The hall opens rooms through the room window's factory, each room with
+    // its parts.
+    RegisterRoomWindow(RoomPartMakers());
     // The chat's catalogues come with the data module; the mask settings
-    // follow every login's profile; every room gets its chat frame.
+    // follow every login's profile.
     TgResModule::SetCatalogueHooks(CreateChatCatalogues, DestroyChatCatalogues);
     InstallMaskSettingsHook();
-    InstallRoomChat();
     {
         auto resModule = std::make_unique<TgResModule>();
         auto hall = std::make_unique<TfrmHall>(&app);

@@ -15,7 +15,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWindow>
-#include <chrono>
 #include <filesystem>
 #include <system_error>
 
@@ -43,6 +42,8 @@
 #include "room/PersonMicForm.h"
 #include "room/PersonMicManage.h"
 #include "room/PriMicMngClass.h"
+#include "room/RoomClock.h"
+#include "room/RoomNotices.h"
 #include "room/RoomTexts.h"
 #include "room/UserInfoForm.h"
 #include "room/UserListPanel.h"
@@ -50,18 +51,6 @@
 #include "session/LoginHintForm.h"
 
 namespace {
-
-// ---------------------------------------------------------------- parts
-
-std::vector<TRoomPartInstaller>& Installers() {
-    static std::vector<TRoomPartInstaller> installers;
-    return installers;
-}
-
-std::function<std::int64_t()>& TickSource() {
-    static std::function<std::int64_t()> source;
-    return source;
-}
 
 TfrmRoom::TMessageBox& BoxHandler() {
     static TfrmRoom::TMessageBox handler;
@@ -118,14 +107,6 @@ constexpr int kResizeMargin = 4;
 
 }  // namespace
 
-void AddRoomPartInstaller(TRoomPartInstaller installer) {
-    Installers().push_back(std::move(installer));
-}
-
-void ClearRoomPartInstallers() {
-    Installers().clear();
-}
-
 std::unique_ptr<IRoomEngineSource> MakeModuleEngineSource() {
     return std::make_unique<TModuleEngineSource>();
 }
@@ -135,16 +116,11 @@ void TfrmRoom::SetMessageBoxHandler(TMessageBox handler) {
 }
 
 void TfrmRoom::SetTickSourceForTests(std::function<std::int64_t()> ticks) {
-    TickSource() = std::move(ticks);
+    SetRoomTickSource(std::move(ticks));
 }
 
 std::int64_t TfrmRoom::Now() {
-    if (TickSource()) {
-        return TickSource()();
-    }
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
+    return RoomNow();
 }
 
 // ---------------------------------------------------------------- links
@@ -166,7 +142,8 @@ class TfrmRoom::TLinkTarget : public IChatLinkTarget {
 
 // ---------------------------------------------------------------- creation
 
-TfrmRoom::TfrmRoom(QWidget* owner, std::unique_ptr<IRoomEngineSource> source)
+TfrmRoom::TfrmRoom(QWidget* owner, std::unique_ptr<IRoomEngineSource> source,
+                   const TRoomPartMakers& makers)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint),
       owner_(owner),
       source_(source ? std::move(source) : MakeModuleEngineSource()) {
@@ -192,7 +169,7 @@ TfrmRoom::TfrmRoom(QWidget* owner, std::unique_ptr<IRoomEngineSource> source)
     });
 
     SetHint("正在初始化房间数据...");
-    Initialise();
+    Initialise(makers);
 }
 
 TfrmRoom::~TfrmRoom() {
@@ -338,7 +315,7 @@ QWidget* TfrmRoom::BuildTop() {
                     TBoxIcon::Error);
             return;
         }
-        Missing("room settings dialog");
+        parts_.Settings().OpenRoomSettings();
     });
     return pnlTop;
 }
@@ -464,8 +441,7 @@ QWidget* TfrmRoom::BuildRight() {
     horn->addLayout(hornButtons);
     column->addWidget(pnlHorn, 2);
 
-    connect(btnModifyInfo, &QToolButton::clicked, this,
-            [this] { parts_.ModifyMyInfo ? parts_.ModifyMyInfo() : Missing("my info dialog"); });
+    connect(btnModifyInfo, &QToolButton::clicked, this, [this] { parts_.Chat().ModifyMyInfo(); });
     connect(btnAddCards, &QToolButton::clicked, this, [this] {
         const TRoomInfo* room = engine_ != nullptr ? engine_->GetRoomInfo() : nullptr;
         const std::int32_t owner = room != nullptr ? room->OwnerID.Get() : 0;
@@ -519,33 +495,12 @@ void TfrmRoom::SetFrameEvents(TframeAVShow* frame, bool floating) {
     }
 }
 
-void TfrmRoom::Initialise() {
-    // 1: what the room's own widgets answer; installed parts may take over.
-    parts_.IsMasked = [](int kind) {
-        return MaskSettings.IsKindMasked(static_cast<std::uint8_t>(kind));
-    };
-    if (ColorWordCatalogue != nullptr && !ColorWordCatalogue->Loaded()) {
-        ColorWordCatalogue->LoadColorWords(ColorWordFolder());
-    }
-    parts_.ColorWordHtml = [](int number) -> std::optional<std::string> {
-        if (ColorWordCatalogue == nullptr || number < 0)
-            return std::nullopt;
-        const TColorWord* word = ColorWordCatalogue->Find(std::to_string(number));
-        if (word == nullptr)
-            return std::nullopt;
-        return word->Html;
-    };
-    parts_.ShowRoomNote = [this](const std::string& text) { HTMLRoomNote->ShowRoomNote(text); };
-    parts_.ShowTemporaryTip = [this](const std::string& text) {
-        pnlRollingTip->ShowTemporaryTip(text);
-    };
-    parts_.ShowPermanentTip = [this](const std::string& text) {
-        pnlRollingTip->ShowPermanentTip(text);
-    };
-    // The parts other units bring (replies, phrases, gifts, ...).
-    for (const TRoomPartInstaller& install : Installers()) {
-        install(*this, parts_);
-    }
+void TfrmRoom::Initialise(const TRoomPartMakers& makers) {
+    // 1: the parts the program brings (the chat frame, gifts, ...); notes and
+    // tips go to the room's own strips unless a part takes them.
+    tips_ = pnlRollingTip;
+    parts_.SetNotices(std::make_unique<TRoomNotices>([this] { return tips_; }, *HTMLRoomNote));
+    parts_.Make(makers, *this);
     // 2
     giftStatistic_ = std::make_unique<TGiftStatistic>();
     personMicManage_ = std::make_unique<TPersonMicManage>();
@@ -568,13 +523,8 @@ void TfrmRoom::Initialise() {
     frameUserCtr->OnMicRequest = [this](int mode) { OnMicRequest(mode); };
     connect(frameUserCtr->btnPersonMicmanager, &QToolButton::clicked, this,
             [this] { btnPersonMicmanagerClick(); });
-    connect(frameUserCtr->btnAdvanceSet, &QToolButton::clicked, this, [this] {
-        if (parts_.ShowExpertSettings) {
-            parts_.ShowExpertSettings();
-        } else {
-            Missing("ShowExpertSettings");
-        }
-    });
+    connect(frameUserCtr->btnAdvanceSet, &QToolButton::clicked, this,
+            [this] { parts_.AVSettings().ShowExpertSettings(); });
     // 7
     if (gResModule != nullptr) {
         pnlUserList->SetImages(&gResModule->imgLstUserOrder, &gResModule->PngSeal,
@@ -582,16 +532,8 @@ void TfrmRoom::Initialise() {
     }
     pnlUserList->OnSelectUser = [this](const TRoomUser*, std::int32_t user,
                                        const std::string& nick) {
-        if (parts_.SelectChatTarget) {
-            parts_.SelectChatTarget(user, nick);
-        } else {
-            Missing("SelectChatTarget");
-        }
-        if (parts_.AddRecipient) {
-            parts_.AddRecipient(user, nick);
-        } else {
-            Missing("AddRecipient");
-        }
+        parts_.Chat().SelectChatTarget(user, nick);
+        parts_.Gifts().AddRecipient(user, nick);
     };
     pnlUserList->OnSelectUserToGift = [this](const TRoomUser*, std::int32_t user,
                                              const std::string& nick) { SelectToGift(user, nick); };
@@ -606,8 +548,9 @@ void TfrmRoom::Initialise() {
         };
         pane->OnFindinUserList = [this](int user, const std::string&) { FindInUserList(user); };
     }
+    // The room's own editor sends nothing: sending comes with the chat frame.
     if (!hceChat->OnEnterChat)
-        hceChat->OnEnterChat = [this] { Missing("chat frame send"); };
+        hceChat->OnEnterChat = [] {};
     // 9
     const std::string noteBack = AppPath("Dat/NoteBK.bmp");
     HTMLRoomNote->InitRoomNote(FileExists(noteBack) ? noteBack : std::string(), "#FEE9BC");
@@ -639,7 +582,9 @@ void TfrmRoom::PlacePart(TRoomPartPlace place, QWidget* widget) {
 }
 
 void TfrmRoom::UseChatPanes(THtmlChatView* publicPane, THtmlChatView* privatePane,
-                            THtmlChatEdit* editor) {
+                            THtmlChatEdit* editor, TRollingTipPanel* tips) {
+    if (tips != nullptr)
+        tips_ = tips;
     if (publicPane != nullptr)
         hcvPublic = publicPane;
     if (privatePane != nullptr)
@@ -655,13 +600,6 @@ void TfrmRoom::UseChatPanes(THtmlChatView* publicPane, THtmlChatView* privatePan
             SelectToChat(user, nick);
         };
         pane->OnFindinUserList = [this](int user, const std::string&) { FindInUserList(user); };
-    }
-}
-
-void TfrmRoom::Missing(const char* call) {
-    if (missingLogged_.insert(call).second) {
-        WriteLog(std::string("room ") + std::to_string(roomId_) + ": " + call +
-                 " has no part installed; the call was dropped");
     }
 }
 
@@ -770,21 +708,13 @@ void TfrmRoom::ChatLinkSelected(const std::string& target) {
 void TfrmRoom::SelectToChat(std::int32_t user, const std::string& nickName) {
     if (user == MyUserId())
         return;
-    if (parts_.SelectChatTarget) {
-        parts_.SelectChatTarget(user, nickName);
-    } else {
-        Missing("SelectChatTarget");
-    }
+    parts_.Chat().SelectChatTarget(user, nickName);
 }
 
 void TfrmRoom::SelectToGift(std::int32_t user, const std::string& nickName) {
     if (user == MyUserId())
         return;
-    if (parts_.AddRecipient) {
-        parts_.AddRecipient(user, nickName);
-    } else {
-        Missing("AddRecipient");
-    }
+    parts_.Gifts().AddRecipient(user, nickName);
 }
 
 void TfrmRoom::FindInUserList(std::int32_t user) {
@@ -802,21 +732,13 @@ void TfrmRoom::CancelMicOf(std::int32_t user) {
 }
 
 void TfrmRoom::GiveQuickGift(std::int32_t user) {
-    if (!parts_.QuickGift) {
-        Missing("QuickGift");
-        return;
-    }
-    const auto [gift, count] = parts_.QuickGift();
-    if (engine_ != nullptr)
-        engine_->SendGift(user, gift, count, "", 0);
+    const auto quick = parts_.Gifts().QuickGift();
+    if (quick && engine_ != nullptr)
+        engine_->SendGift(user, quick->first, quick->second, "", 0);
 }
 
 void TfrmRoom::SelectGift(const QPoint& at) {
-    if (parts_.ShowQuickGift) {
-        parts_.ShowQuickGift(at);
-    } else {
-        Missing("ShowQuickGift");
-    }
+    parts_.Gifts().ShowQuickGift(at);
 }
 
 // ---------------------------------------------------------------- mics
@@ -930,26 +852,20 @@ void TfrmRoom::UserMenuClick(TUserMenuItem item) {
         case TUserMenuItem::SelectToChat:
             if (id == c.MyUserId)
                 return;
-            if (parts_.SelectChatTarget && parts_.FocusEditor) {
-                parts_.SelectChatTarget(id, nick);
-                parts_.FocusEditor();
-            } else {
-                Missing("SelectChatTarget");
-            }
+            parts_.Chat().SelectChatTarget(id, nick);
+            parts_.Chat().FocusEditor();
             return;
         case TUserMenuItem::GiftAttachMessage:
-            parts_.OpenGiftMessage ? parts_.OpenGiftMessage(id, nick) : Missing("OpenGiftMessage");
+            parts_.Gifts().OpenGiftMessage(id, nick);
             return;
         case TUserMenuItem::GiveWorldGiftProp:
-            parts_.OpenWorldProp ? parts_.OpenWorldProp(id, nick) : Missing("OpenWorldProp");
+            parts_.Gifts().OpenWorldProp(id, nick);
             return;
         case TUserMenuItem::Seal:
-            parts_.OpenSeal ? parts_.OpenSeal(id, nick) : Missing("OpenSeal");
+            parts_.Seals().OpenSeal(id, nick);
             return;
         case TUserMenuItem::ClearSeal:
-            if (!parts_.ConfirmClearSeal) {
-                Missing("ConfirmClearSeal");
-            } else if (parts_.ConfirmClearSeal(id, nick) && engine_ != nullptr) {
+            if (parts_.Seals().ConfirmClearSeal(id, nick) && engine_ != nullptr) {
                 // The nickname as the list's 31-byte field holds it.
                 engine_->ClearSeal(id, nick.c_str());
             }
@@ -964,12 +880,7 @@ void TfrmRoom::UserMenuClick(TUserMenuItem item) {
 // ---------------------------------------------------------------- shake
 
 void TfrmRoom::ShakeSomeBody() {
-    std::pair<std::int32_t, std::string> partner{0, {}};
-    if (parts_.GetChatTarget) {
-        partner = parts_.GetChatTarget();
-    } else {
-        Missing("GetChatTarget");
-    }
+    const std::pair<std::int32_t, std::string> partner = parts_.Chat().ChatTarget();
     const std::int64_t now = Now();
     if (auto refusal = CheckShake(MyRole(), partner.first, now, lastShakeTick_)) {
         ShowSystemLine(ShakeRefusalText(*refusal));
@@ -1075,11 +986,7 @@ void TfrmRoom::FirstShow() {
     if (me != nullptr)
         lblName->setText(GbkToQt(me->NickName.Get()));
     hcvPublic->InitPage();
-    if (parts_.ApplyChatFont) {
-        parts_.ApplyChatFont(UserFonts.Chat);
-    } else {
-        Missing("ApplyChatFont");
-    }
+    parts_.Chat().ApplyChatFont(UserFonts.Chat);
     HideHint();
     if (QScreen* screen = this->screen()) {
         const QRect area = screen->availableGeometry();
@@ -1149,11 +1056,7 @@ void TfrmRoom::OnRoomEntered(const char* roomName, std::int32_t, std::int32_t ro
     const std::string nick = me != nullptr ? me->NickName.Get() : std::string();
     setWindowTitle(GbkToQt(RoomCaption(roomId, nick)));
     lblRoomName->setText(GbkToQt(RoomNameLabel(roomId, Str(roomName))));
-    if (parts_.SetBalance) {
-        parts_.SetBalance(gold, points);
-    } else {
-        Missing("SetBalance");
-    }
+    parts_.Gifts().SetBalance(gold, points);
     pnlUserList->SetUserID(me != nullptr ? me->UserID.Get() : entryUserId_);
     const TRoomInfo* room = engine_ != nullptr ? engine_->GetRoomInfo() : nullptr;
     pnlUserList->SetRoomOwnerID(room != nullptr ? room->OwnerID.Get() : 0);
@@ -1165,21 +1068,15 @@ void TfrmRoom::OnRoomEntered(const char* roomName, std::int32_t, std::int32_t ro
     }
     show();
     entryTick_ = Now();
-    if (parts_.RoomEntered)
-        parts_.RoomEntered();
+    parts_.Chat().RoomEntered();
     tmrReConnect->stop();
     reconnect_.Entered();
     EnterCount += 1;
 }
 
 void TfrmRoom::OnBalance(std::int32_t gold, std::int32_t points) {
-    if (parts_.SetBalance) {
-        parts_.SetBalance(gold, points);
-    } else {
-        Missing("SetBalance");
-    }
-    if (parts_.SetGroupGiftMoney)
-        parts_.SetGroupGiftMoney(gold);
+    parts_.Gifts().SetBalance(gold, points);
+    parts_.Gifts().SetGroupGiftMoney(gold);
 }
 
 void TfrmRoom::OnEnterFailed(const char* text) {
@@ -1194,14 +1091,14 @@ void TfrmRoom::OnEnterFailed(const char* text) {
 
 void TfrmRoom::OnRollingTip(const char* text, std::uint16_t kind) {
     if (kind == 0) {
-        parts_.ShowTemporaryTip ? parts_.ShowTemporaryTip(Str(text)) : Missing("ShowTemporaryTip");
+        parts_.Notices().ShowTemporaryTip(Str(text));
     } else if (kind == 1) {
-        parts_.ShowPermanentTip ? parts_.ShowPermanentTip(Str(text)) : Missing("ShowPermanentTip");
+        parts_.Notices().ShowPermanentTip(Str(text));
     }
 }
 
 void TfrmRoom::OnRoomNote(const char* text) {
-    parts_.ShowRoomNote ? parts_.ShowRoomNote(Str(text)) : Missing("ShowRoomNote");
+    parts_.Notices().ShowRoomNote(Str(text));
 }
 
 void TfrmRoom::OnHorn(const char* html) {
@@ -1235,8 +1132,8 @@ void TfrmRoom::OnUserEnter(std::int32_t user, const char* nickName, std::uint16_
 
 void TfrmRoom::OnUserLeave(std::int32_t user) {
     pnlUserList->RemoveUser(user);
-    parts_.RemoveChatTarget ? parts_.RemoveChatTarget(user) : Missing("RemoveChatTarget");
-    parts_.RemoveRecipient ? parts_.RemoveRecipient(user) : Missing("RemoveRecipient");
+    parts_.Chat().RemoveChatTarget(user);
+    parts_.Gifts().RemoveRecipient(user);
     personMicManage_->RemoveViewer(user);
     if (frmPersonMic_)
         frmPersonMic_->ShowViewers(*personMicManage_);
@@ -1271,8 +1168,8 @@ void TfrmRoom::OnUserChanged(std::int32_t user, const char* nickName, std::uint1
     pnlUserList->SetUserNameFace(user, nick, face);
     if (user == MyUserId())
         lbName->setText(GbkToQt(nick));
-    parts_.RenameRecipient ? parts_.RenameRecipient(user, nick) : Missing("RenameRecipient");
-    parts_.RenameChatTarget ? parts_.RenameChatTarget(user, nick) : Missing("RenameChatTarget");
+    parts_.Gifts().RenameRecipient(user, nick);
+    parts_.Chat().RenameChatTarget(user, nick);
     priMicMng_->RenameWindow(user, nick);
     for (TframeAVShow* frame : Frames) {
         if (frame->ShownUserId == user)
@@ -1410,7 +1307,7 @@ void TfrmRoom::OnDisconnected(const char* text, std::int32_t mode) {
 }
 
 void TfrmRoom::OnChatToMe(std::int32_t user, const char* nickName, std::int32_t) {
-    parts_.OnChatToMe ? parts_.OnChatToMe(user, Str(nickName)) : Missing("OnChatToMe");
+    parts_.Chat().ChatToMe(user, Str(nickName));
 }
 
 void TfrmRoom::OnColorWord(const char* senderNick, const char* receiverNick, const char* message,
@@ -1419,11 +1316,7 @@ void TfrmRoom::OnColorWord(const char* senderNick, const char* receiverNick, con
                            std::uint16_t receiverLevel, std::int32_t senderSealKey,
                            std::int32_t receiverSealKey) {
     const int number = ColorWordNumberOf(Str(message));
-    if (!parts_.ColorWordHtml) {
-        Missing("ColorWordHtml");
-        return;
-    }
-    const std::optional<std::string> fragment = parts_.ColorWordHtml(number);
+    const std::optional<std::string> fragment = parts_.Chat().ColorWordHtml(number);
     if (!fragment)
         return;
     const TColorWordParty from{Str(senderNick), sender, senderRole, senderLevel, senderSealKey};
@@ -1451,8 +1344,7 @@ void TfrmRoom::OnGiftRecord(std::int32_t giver, std::int32_t receiver, const cha
     record.PeerID = sent ? receiver : giver;
     record.PeerNick = Str(sent ? receiverNick : giverNick);
     giftStatistic_->Add(record, !sent);
-    if (parts_.RefreshMyGifts)
-        parts_.RefreshMyGifts();
+    parts_.Gifts().RefreshMyGifts();
 }
 
 void TfrmRoom::OnPrivateMicViewer(std::int32_t user, const char* nickName, std::uint16_t level,
@@ -1481,19 +1373,11 @@ void TfrmRoom::OnShake() {
 }
 
 std::uint8_t TfrmRoom::IsTopGift(std::int32_t gift) {
-    if (!parts_.IsTopGift) {
-        Missing("IsTopGift");
-        return 0;
-    }
-    return parts_.IsTopGift(gift) ? 1 : 0;
+    return parts_.Gifts().IsTopGift(gift) ? 1 : 0;
 }
 
 const char* TfrmRoom::GetGiftUnit(std::int32_t gift) {
-    if (!parts_.GetGiftUnit) {
-        Missing("GetGiftUnit");
-        return RoomText("个").c_str();
-    }
-    return parts_.GetGiftUnit(gift);
+    return parts_.Gifts().GiftUnit(gift);
 }
 
 void TfrmRoom::OnRankReset() {
@@ -1501,18 +1385,14 @@ void TfrmRoom::OnRankReset() {
 }
 
 std::uint8_t TfrmRoom::IsMasked(std::int32_t maskKind) {
-    if (!parts_.IsMasked) {
-        Missing("IsMasked");
-        return 0;
-    }
-    return parts_.IsMasked(maskKind) ? 1 : 0;
+    return parts_.Chat().IsMasked(maskKind) ? 1 : 0;
 }
 
 // ---------------------------------------------------------------- registration
 
-void RegisterRoomWindow() {
-    SetRoomWindowFactory([](QWidget* owner) -> IRoomWindow* {
-        auto* room = new TfrmRoom(owner);
+void RegisterRoomWindow(TRoomPartMakers makers) {
+    SetRoomWindowFactory([makers = std::move(makers)](QWidget* owner) -> IRoomWindow* {
+        auto* room = new TfrmRoom(owner, {}, makers);
         if (!room->Created()) {
             delete room;
             return nullptr;

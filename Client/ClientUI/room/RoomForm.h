@@ -1,7 +1,8 @@
 // TfrmRoom: the window of one chat room. It owns one engine instance, is the
 // engine's view sink, and turns every engine event into a change of its
 // parts: the user list, the chat panes, the video frames and private-mic
-// windows, the audio strip, and the parts other units install (RoomParts.h).
+// windows, the audio strip, and the parts other subsystems bring
+// (room/parts/RoomParts.h).
 // User actions go the other way: only the room calls the engine.
 #pragma once
 
@@ -13,17 +14,16 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "engine/ClientEngineInf.h"
 #include "engine/ClientViewSinkInf.h"
 #include "room/PersonMicForm.h"
-#include "room/RoomParts.h"
 #include "room/RoomRules.h"
 #include "room/UserActions.h"
 #include "room/UserInfoForm.h"
+#include "room/parts/RoomParts.h"
 #include "session/RoomWindowInf.h"
 
 class QAction;
@@ -61,10 +61,7 @@ class IRoomEngineSource {
 // The default source: the engine module through TClientEngineHelper.
 std::unique_ptr<IRoomEngineSource> MakeModuleEngineSource();
 
-// Places where installed parts put their widgets.
-enum class TRoomPartPlace { ChatFrame, GiftPanel, RoomNote };
-
-class TfrmRoom : public QWidget, public IClientViewSink, public IRoomWindow {
+class TfrmRoom : public QWidget, public IClientViewSink, public IRoomWindow, public IRoomHost {
     Q_OBJECT
 
   public:
@@ -77,8 +74,10 @@ class TfrmRoom : public QWidget, public IClientViewSink, public IRoomWindow {
     // A hidden room window. `owner` (the hall) gets the message boxes of a
     // failed entry; the window itself stays top-level with its own taskbar
     // button. Check Created() afterwards: without an engine the room cannot
-    // work and must be closed.
-    explicit TfrmRoom(QWidget* owner = nullptr, std::unique_ptr<IRoomEngineSource> source = {});
+    // work and must be closed. The makers bring the room's parts; the parts
+    // not made are null objects.
+    explicit TfrmRoom(QWidget* owner = nullptr, std::unique_ptr<IRoomEngineSource> source = {},
+                      const TRoomPartMakers& makers = {});
     ~TfrmRoom() override;
     bool Created() const { return created_; }
 
@@ -93,34 +92,33 @@ class TfrmRoom : public QWidget, public IClientViewSink, public IRoomWindow {
 
     // The one entry for lines into the chat panes (GBK HTML).
     void ShowLine(const std::string& html, bool isPublic, std::uint16_t kind);
-    void ShowSystemLine(const std::string& text);
-    // A notice in the private pane, through the chat frame when installed.
+    void ShowSystemLine(const std::string& text) override;
+    // A notice in the private pane, unfiltered and not logged.
     void ShowSystemNotice(const std::string& text);
     void ConnectRoom();
 
-    IClientEngine* Engine() const { return engine_; }
+    IClientEngine* Engine() const override { return engine_; }
     // Null until the engine has entered the room.
-    const TMyInfo* GetMyInfo() const;
-    std::int32_t MyUserId() const;
+    const TMyInfo* GetMyInfo() const override;
+    std::int32_t MyUserId() const override;
 
     // The chat frame reports a font change (font description text).
-    void ChangeFont(const std::string& font);
+    void ChangeFont(const std::string& font) override;
     // The chat frame's shake button.
-    void ShakeSomeBody();
+    void ShakeSomeBody() override;
     // Shakes this window.
     void StartShake();
 
-    // Lets an installed part put its widget in its place.
-    void PlacePart(TRoomPartPlace place, QWidget* widget);
-    // A chat frame brings its own panes and editor in place of the room's.
-    void UseChatPanes(THtmlChatView* publicPane, THtmlChatView* privatePane, THtmlChatEdit* editor);
-    const TRoomParts& Parts() const { return parts_; }
+    // IRoomHost: where parts put their widgets.
+    void PlacePart(TRoomPartPlace place, QWidget* widget) override;
+    void UseChatPanes(THtmlChatView* publicPane, THtmlChatView* privatePane, THtmlChatEdit* editor,
+                      TRollingTipPanel* tips) override;
     TRoomParts& Parts() { return parts_; }
 
     // State, for the other parts of the room and for tests.
     const std::vector<std::string>& ServerList() const { return serverList_; }
-    const std::string& PasswordDigest() const { return passwordDigest_; }
-    void SetPasswordDigest(const std::string& digest) { passwordDigest_ = digest; }
+    const std::string& PasswordDigest() const override { return passwordDigest_; }
+    void SetPasswordDigest(const std::string& digest) override { passwordDigest_ = digest; }
     bool Closing() const { return closing_; }
     bool Reconnecting() const { return reconnect_.Reconnecting(); }
     TframeAVShow* MyVideoFrame() const { return myVideoFrame_; }
@@ -251,15 +249,13 @@ class TfrmRoom : public QWidget, public IClientViewSink, public IRoomWindow {
     QWidget* BuildCentre();
     QWidget* BuildRight();
     void BuildUserMenu();
-    void Initialise();
+    void Initialise(const TRoomPartMakers& makers);
     void SetFrameEvents(TframeAVShow* frame, bool floating);
     void ReleaseEngine();
     void LeaveOnce();
     void StopAllVideo();
     void FirstShow();
     void ShowBox(QWidget* owner, const std::string& text, const char* caption, TBoxIcon icon);
-    // Logs, once per call name, a call whose part is not installed.
-    void Missing(const char* call);
     int SealPicture(std::int32_t sealKey);
     TUserMenuContext MenuContext(const TRoomUser& target) const;
     std::int16_t MyRole() const;
@@ -300,7 +296,7 @@ class TfrmRoom : public QWidget, public IClientViewSink, public IRoomWindow {
     TReconnectState reconnect_;
 
     TRoomParts parts_;
-    std::set<std::string> missingLogged_;
+    TRollingTipPanel* tips_ = nullptr;
     std::unique_ptr<TGiftStatistic> giftStatistic_;
     std::unique_ptr<TPersonMicManage> personMicManage_;
     std::unique_ptr<TPriMicMng> priMicMng_;
@@ -312,5 +308,6 @@ class TfrmRoom : public QWidget, public IClientViewSink, public IRoomWindow {
     QWidget* defaultChat_ = nullptr;
 };
 
-// Registers the room window with the hall (the program entry calls it).
-void RegisterRoomWindow();
+// Registers the room window with the hall (the program entry calls it);
+// every room gets its parts from the makers.
+void RegisterRoomWindow(TRoomPartMakers makers);

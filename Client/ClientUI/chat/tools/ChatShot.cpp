@@ -39,9 +39,9 @@
 #include "chat/MaskOffSet.h"
 #include "common/GbkText.h"
 #include "engine/ClientEngineInf.h"
-#include "room/RoomChat.h"
 #include "room/RoomForm.h"
 #include "room/UserListPanel.h"
+#include "room/chat/RoomChat.h"
 
 extern "C" void SetRoomServicePort(std::uint16_t port);
 

@@ -23,8 +23,8 @@
 #include "chat/RoomNoticeForm.h"
 #include "common/GbkText.h"
 #include "foundation/Globals.h"
-#include "room/RoomChat.h"
 #include "room/RoomForm.h"
+#include "room/chat/RoomChat.h"
 #include "room/tests/RoomFakeEngine.h"
 
 namespace {
@@ -62,8 +62,9 @@ class RoomChatTest : public ::testing::Test {
             boxes_.push_back({text, caption});
         });
         TfrmRoom::SetTickSourceForTests([this] { return now_; });
-        InstallRoomChat();
-        room_ = new TfrmRoom(nullptr, std::make_unique<TFakeEngineSource>(engine_));
+        TRoomPartMakers parts;
+        parts.Chat = MakeRoomChat;
+        room_ = new TfrmRoom(nullptr, std::make_unique<TFakeEngineSource>(engine_), parts);
         chat_ = RoomChatOf(*room_);
         ASSERT_NE(chat_, nullptr);
         frame_ = chat_->Frame();
@@ -71,7 +72,6 @@ class RoomChatTest : public ::testing::Test {
     }
     void TearDown() override {
         delete room_;
-        ClearRoomPartInstallers();
         SetChatBoxHook({});
         TfrmRoom::SetTickSourceForTests({});
         DestroyChatCatalogues();
@@ -117,11 +117,11 @@ TEST_F(RoomChatTest, TheFrameTakesThePlaceOfTheRoomsPanes) {
 
     // The user list's choice, a nickname change and the user leaving.
     engine_.Sink->OnUserEnter(25, "bob", 1, 1, 1010, 0, 0, 0, 0, 0, 0);
-    room_->Parts().SelectChatTarget(25, "bob");
+    room_->Parts().Chat().SelectChatTarget(25, "bob");
     engine_.Sink->OnUserChanged(25, "bobby", 1);
-    EXPECT_EQ(room_->Parts().GetChatTarget(), std::make_pair(25, std::string("bobby")));
+    EXPECT_EQ(room_->Parts().Chat().ChatTarget(), std::make_pair(25, std::string("bobby")));
     engine_.Sink->OnUserLeave(25);
-    EXPECT_EQ(room_->Parts().GetChatTarget().first, 0);
+    EXPECT_EQ(room_->Parts().Chat().ChatTarget().first, 0);
 
     engine_.Sink->OnRollingTip("tip A", 1);
     EXPECT_EQ(frame_->pnlTop->PermanentTip(), "tip A");
@@ -171,7 +171,7 @@ TEST_F(RoomChatTest, SendChecksComeInOrderAndRefusalsKeepTheText) {
 TEST_F(RoomChatTest, TheEchoComesBeforeTheRoomsPermissionTest) {
     Enter(50);
     engine_.RoomInfo.AllowPrivateChat = 0;
-    room_->Parts().SelectChatTarget(25, "bob");
+    room_->Parts().Chat().SelectChatTarget(25, "bob");
     frame_->cbbNickNameTo->setCurrentIndex(1);
     emit frame_->cbbNickNameTo->activated(1);
     frame_->ckStealthily->setChecked(true);

@@ -24,6 +24,7 @@
 #include "room/RoomTexts.h"
 #include "room/UserListPanel.h"
 #include "room/tests/RoomFakeEngine.h"
+#include "room/tests/RoomFakeParts.h"
 
 namespace {
 
@@ -158,8 +159,9 @@ TEST_F(RoomFormTest, HiddenUsersReachTheListOnlyForTheTopRanks) {
 TEST_F(RoomFormTest, ShowLineFiltersMasksAndPicksThePane) {
     Enter();
     FilterWords = {"bad"};
-    std::set<int> masked;
-    room_->Parts().IsMasked = [&masked](int kind) { return masked.count(kind) != 0; };
+    auto chat = std::make_unique<TFakeChatPart>();
+    std::set<int>& masked = chat->Masked;
+    room_->Parts().SetChat(std::move(chat));
     struct TCase {
         const char* Html;
         bool Public;
@@ -441,7 +443,9 @@ TEST_F(RoomFormTest, ManagerKicksFromTheUserMenu) {
 
 TEST_F(RoomFormTest, ShakeGoesToThePartnerAtMostEveryTenSeconds) {
     Enter(30);
-    room_->Parts().GetChatTarget = [] { return std::pair<std::int32_t, std::string>(25, "a"); };
+    auto chat = std::make_unique<TFakeChatPart>();
+    chat->Target = {25, "a"};
+    room_->Parts().SetChat(std::move(chat));
     const QPoint home = room_->pos();
     room_->ShakeSomeBody();
     EXPECT_EQ(engine_.CallsOf("SendShake"), (std::vector<std::string>{"SendShake(25)"}));
@@ -483,10 +487,18 @@ TEST_F(RoomFormTest, MissingPartsAnswerNeutrally) {
     Enter();
     EXPECT_EQ(std::string(engine_.Sink->GetGiftUnit(5)), RoomText("个"));
     EXPECT_EQ(engine_.Sink->IsTopGift(5), 0);
-    room_->Parts().IsMasked = {};
+    room_->Parts().SetChat(nullptr);
     EXPECT_EQ(engine_.Sink->IsMasked(0), 0);
-    room_->Parts().IsTopGift = [](std::int32_t gift) { return gift == 5; };
+    auto gifts = std::make_unique<TFakeGiftPart>();
+    gifts->TopGift = [](std::int32_t gift) { return gift == 5; };
+    room_->Parts().SetGifts(std::move(gifts));
     EXPECT_EQ(engine_.Sink->IsTopGift(5), 1);
+}
+
+TEST_F(RoomFormTest, WithoutAGiftPartTheFramesGiftButtonSendsNothing) {
+    Enter();
+    room_->Frames[0]->OnGiveGift(25);
+    EXPECT_TRUE(engine_.CallsOf("SendGift").empty());
 }
 
 }  // namespace

@@ -2,18 +2,22 @@
 // own panes, and the room answers the frame's toolbar with its rank and room
 // checks before anything reaches the engine (the send checks, the chat
 // permission test, colour words, emoticons, horn and notices, dice,
-// favourites, auto reply and shortcut phrases, my info). The room owns it as
-// a child object; it owns the reply stores and the kept dialogs.
+// favourites, auto reply and shortcut phrases, my info). It is the room's
+// chat part; the room owns it, and it owns the reply stores and the kept
+// dialogs.
 #pragma once
 
-#include <QObject>
 #include <QPointer>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "chat/ChatSendRules.h"
 #include "chat/Reply.h"
+#include "room/parts/RoomChatPart.h"
+#include "room/parts/RoomHost.h"
 
 class TfrmRoom;
 class TframeChatView;
@@ -22,12 +26,10 @@ class TfrmRoomNotice;
 class TfrmSystemNotice;
 class TfrmMyInfoSet;
 
-class TRoomChat : public QObject {
-    Q_OBJECT
-
+class TRoomChat : public IRoomChatPart {
   public:
-    // Builds the frame, puts it in the room and answers the room's chat calls.
-    explicit TRoomChat(TfrmRoom& room);
+    // Builds the frame and puts it in the room.
+    explicit TRoomChat(IRoomHost& room);
 
     TframeChatView* Frame() const { return frame_; }
     TReply& AutoReplies() { return autoReplies_; }
@@ -39,8 +41,20 @@ class TRoomChat : public QObject {
     // The room's OnSendChat: the chat permission test, then the engine.
     void SendChat(std::int32_t userIdTo, const std::string& nickNameTo, bool whisper,
                   bool autoReply, const std::string& html);
-    // The engine says somebody spoke to the user.
-    void ChatToMe(std::int32_t user, const std::string& nickName);
+
+    // IRoomChatPart.
+    void SelectChatTarget(std::int32_t user, const std::string& nickName) override;
+    void RenameChatTarget(std::int32_t user, const std::string& nickName) override;
+    void RemoveChatTarget(std::int32_t user) override;
+    std::pair<std::int32_t, std::string> ChatTarget() override;
+    void FocusEditor() override;
+    void ApplyChatFont(const std::string& font) override;
+    // The engine says somebody spoke to the user: the auto reply answers.
+    void ChatToMe(std::int32_t user, const std::string& nickName) override;
+    void RoomEntered() override;
+    void ModifyMyInfo() override { ModifyInfoClick(); }
+    bool IsMasked(int maskKind) override;
+    std::optional<std::string> ColorWordHtml(int number) override;
 
     void SelectEmotion(const QPoint& at);
     // The picker's choice: a face file and its tab number.
@@ -76,7 +90,7 @@ class TRoomChat : public QObject {
     std::int16_t MyLevel() const;
     void MemberNotice();
 
-    TfrmRoom& room_;
+    IRoomHost& room_;
     TframeChatView* frame_;
     TChatSendGate gate_;
     TReply autoReplies_;
@@ -86,8 +100,7 @@ class TRoomChat : public QObject {
     QPointer<TfrmSystemNotice> systemNotice_;
 };
 
-// Every room created from now on gets its chat frame (the program entry
-// calls this once).
-void InstallRoomChat();
+// The maker the program entry hands to every room.
+std::unique_ptr<IRoomChatPart> MakeRoomChat(IRoomHost& room);
 // The room's chat side, when it has one.
 TRoomChat* RoomChatOf(TfrmRoom& room);

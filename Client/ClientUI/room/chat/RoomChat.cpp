@@ -1,4 +1,4 @@
-#include "room/RoomChat.h"
+#include "room/chat/RoomChat.h"
 
 #include <QAction>
 #include <QMenu>
@@ -16,32 +16,34 @@
 #include "chat/HtmlChatView.h"
 #include "chat/IcoInfoForm.h"
 #include "chat/LabaForm.h"
+#include "chat/MaskOffSet.h"
 #include "chat/MyInfoSetForm.h"
 #include "chat/ReplyEditForm.h"
 #include "chat/RollingTipPanel.h"
 #include "chat/RoomNoticeForm.h"
 #include "foundation/AppPaths.h"
+#include "room/RoomClock.h"
 #include "room/RoomForm.h"
 
-TRoomChat::TRoomChat(TfrmRoom& room)
-    : QObject(&room),
-      room_(room),
-      frame_(new TframeChatView(&room)),
-      gate_([] { return TfrmRoom::Now(); }),
+TRoomChat::TRoomChat(IRoomHost& room)
+    : room_(room),
+      frame_(new TframeChatView(room.Window())),
+      gate_([] { return RoomNow(); }),
       autoReplies_(TReply::kAuto),
       shortCuts_(TReply::kShortCut) {
-    setObjectName("RoomChat");
     room.PlacePart(TRoomPartPlace::ChatFrame, frame_);
-    room.UseChatPanes(frame_->hcvPublic, frame_->hcvPrivate, frame_->hceChat);
+    room.UseChatPanes(frame_->hcvPublic, frame_->hcvPrivate, frame_->hceChat, frame_->pnlTop);
 
     autoReplies_.FillReplyMenu(frame_->popAutoReply);
     if (ColorWordCatalogue != nullptr) {
+        if (!ColorWordCatalogue->Loaded())
+            ColorWordCatalogue->LoadColorWords(ColorWordFolder());
         ColorWordCatalogue->FillColorWordMenu(frame_->popColorWord);
     }
     shortCuts_.FillReplyMenu(frame_->popShortCutReply);
 
     EditReplies = [this](TReply& store) {
-        TfrmReplyEdit dialog(&room_);
+        TfrmReplyEdit dialog(room_.Window());
         return dialog.EditReplies(store);
     };
     RunMyInfo = [](TfrmMyInfoSet& dialog, std::int32_t user, int face, const std::string& digest,
@@ -72,31 +74,51 @@ TRoomChat::TRoomChat(TfrmRoom& room)
         ShortCutReplyChosen(position, count);
     };
     f.OnIcoInfo = [this] { IcoInfoClick(); };
+}
 
-    TRoomParts& parts = room.Parts();
-    parts.SelectChatTarget = [this](std::int32_t user, const std::string& nick) {
-        frame_->SelectChatTarget(user, nick);
-    };
-    parts.RenameChatTarget = [this](std::int32_t user, const std::string& nick) {
-        frame_->RenameChatTarget(user, nick);
-    };
-    parts.RemoveChatTarget = [this](std::int32_t user) { frame_->RemoveChatTarget(user); };
-    parts.GetChatTarget = [this] {
-        std::pair<std::int32_t, std::string> target;
-        frame_->GetChatTarget(target.first, target.second);
-        return target;
-    };
-    parts.FocusEditor = [this] { frame_->hceChat->FocusEditor(); };
-    parts.ApplyChatFont = [this](const std::string& font) { frame_->ApplyChatFont(font); };
-    parts.ShowTemporaryTip = [this](const std::string& tip) {
-        frame_->pnlTop->ShowTemporaryTip(tip);
-    };
-    parts.ShowPermanentTip = [this](const std::string& tip) {
-        frame_->pnlTop->ShowPermanentTip(tip);
-    };
-    parts.OnChatToMe = [this](std::int32_t user, const std::string& nick) { ChatToMe(user, nick); };
-    parts.RoomEntered = [this] { gate_.RoomEntered(); };
-    parts.ModifyMyInfo = [this] { ModifyInfoClick(); };
+// ---------------------------------------------------------------- chat part
+
+void TRoomChat::SelectChatTarget(std::int32_t user, const std::string& nickName) {
+    frame_->SelectChatTarget(user, nickName);
+}
+
+void TRoomChat::RenameChatTarget(std::int32_t user, const std::string& nickName) {
+    frame_->RenameChatTarget(user, nickName);
+}
+
+void TRoomChat::RemoveChatTarget(std::int32_t user) {
+    frame_->RemoveChatTarget(user);
+}
+
+std::pair<std::int32_t, std::string> TRoomChat::ChatTarget() {
+    std::pair<std::int32_t, std::string> target;
+    frame_->GetChatTarget(target.first, target.second);
+    return target;
+}
+
+void TRoomChat::FocusEditor() {
+    frame_->hceChat->FocusEditor();
+}
+
+void TRoomChat::ApplyChatFont(const std::string& font) {
+    frame_->ApplyChatFont(font);
+}
+
+void TRoomChat::RoomEntered() {
+    gate_.RoomEntered();
+}
+
+bool TRoomChat::IsMasked(int maskKind) {
+    return MaskSettings.IsKindMasked(static_cast<std::uint8_t>(maskKind));
+}
+
+std::optional<std::string> TRoomChat::ColorWordHtml(int number) {
+    if (ColorWordCatalogue == nullptr || number < 0)
+        return std::nullopt;
+    const TColorWord* word = ColorWordCatalogue->Find(std::to_string(number));
+    if (word == nullptr)
+        return std::nullopt;
+    return word->Html;
 }
 
 TfrmLaba* TRoomChat::HornWindow() const {
@@ -138,7 +160,7 @@ void TRoomChat::SendClick() {
             frame_->SendEditorMessage();
             return;
         case TSendRefusal::TooLong:
-            ShowChatBox(&room_, GbkText("您输入的字数超过最大字符限制！"), GbkText("错误"),
+            ShowChatBox(room_.Window(), GbkText("您输入的字数超过最大字符限制！"), GbkText("错误"),
                         TBoxIcon::Error);
             return;
         case TSendRefusal::Unreadable:
@@ -219,7 +241,7 @@ void TRoomChat::HornCommand() {
         return;
     }
     if (!horn_) {
-        horn_ = new TfrmLaba(&room_);
+        horn_ = new TfrmLaba(room_.Window());
         horn_->OnSendHorn = [this](const std::string& text, bool world) {
             if (IClientEngine* engine = room_.Engine())
                 engine->SendHorn(text.c_str(), world ? 1 : 0);
@@ -238,7 +260,7 @@ void TRoomChat::SendSystemClick() {
         return;
     }
     if (!systemNotice_) {
-        systemNotice_ = new TfrmSystemNotice(&room_);
+        systemNotice_ = new TfrmSystemNotice(room_.Window());
         systemNotice_->OnSendNotice = [this](const std::string& text) {
             if (IClientEngine* engine = room_.Engine())
                 engine->SendSystemNotice(text.c_str());
@@ -256,7 +278,7 @@ void TRoomChat::RoomNoticeClick() {
         return;
     }
     if (!roomNotice_) {
-        roomNotice_ = new TfrmRoomNotice(&room_);
+        roomNotice_ = new TfrmRoomNotice(room_.Window());
         roomNotice_->OnSendNotice = [this](const std::string& text) {
             if (IClientEngine* e = room_.Engine())
                 e->SendRoomNotice(text.c_str());
@@ -319,7 +341,7 @@ void TRoomChat::ShortCutReplyChosen(int position, int count) {
 }
 
 void TRoomChat::IcoInfoClick() {
-    TfrmIcoInfo dialog(&room_);
+    TfrmIcoInfo dialog(room_.Window());
     dialog.exec();
 }
 
@@ -328,7 +350,7 @@ void TRoomChat::ModifyInfoClick() {
     if (me == nullptr) {
         return;
     }
-    TfrmMyInfoSet dialog(&room_);
+    TfrmMyInfoSet dialog(room_.Window());
     dialog.OnResult = [this](const std::string& currentDigest, const std::string& nickName,
                              const std::string& newDigest, int face) {
         std::string digest = room_.PasswordDigest();
@@ -346,10 +368,10 @@ void TRoomChat::ModifyInfoClick() {
 
 // ---------------------------------------------------------------- install
 
-void InstallRoomChat() {
-    AddRoomPartInstaller([](TfrmRoom& room, TRoomParts&) { new TRoomChat(room); });
+std::unique_ptr<IRoomChatPart> MakeRoomChat(IRoomHost& room) {
+    return std::make_unique<TRoomChat>(room);
 }
 
 TRoomChat* RoomChatOf(TfrmRoom& room) {
-    return room.findChild<TRoomChat*>("RoomChat", Qt::FindDirectChildrenOnly);
+    return dynamic_cast<TRoomChat*>(&room.Parts().Chat());
 }

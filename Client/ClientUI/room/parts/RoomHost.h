@@ -1,0 +1,47 @@
+// What a room part may ask of the room it belongs to: the engine (the room
+// alone holds it), the current user, the chat panes' system lines, and the
+// places where a part puts its widgets. Parts of other subsystems (gifts,
+// audio/video, room settings) see the room only through this.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class IClientEngine;
+class QWidget;
+class THtmlChatEdit;
+class THtmlChatView;
+class TRollingTipPanel;
+struct TMyInfo;
+
+// Places where parts put their widgets.
+enum class TRoomPartPlace { ChatFrame, GiftPanel, RoomNote };
+
+class IRoomHost {
+  public:
+    virtual ~IRoomHost() = default;
+
+    // The room's window: the parent of a part's dialogs.
+    virtual QWidget* Window() = 0;
+    // Null while the engine module is reloaded.
+    virtual IClientEngine* Engine() const = 0;
+    // Null until the engine has entered the room.
+    virtual const TMyInfo* GetMyInfo() const = 0;
+    virtual std::int32_t MyUserId() const = 0;
+
+    // A system line in the private pane (through the word filter and log).
+    virtual void ShowSystemLine(const std::string& text) = 0;
+    // The MD5 digest of the login password, which the my-info dialog renews.
+    virtual const std::string& PasswordDigest() const = 0;
+    virtual void SetPasswordDigest(const std::string& digest) = 0;
+
+    virtual void PlacePart(TRoomPartPlace place, QWidget* widget) = 0;
+    // A chat frame brings its own panes, editor and tip strip in place of
+    // the room's; a null argument keeps the room's own.
+    virtual void UseChatPanes(THtmlChatView* publicPane, THtmlChatView* privatePane,
+                              THtmlChatEdit* editor, TRollingTipPanel* tips) = 0;
+
+    // The chat frame's font change (stored in the profile) and shake button.
+    virtual void ChangeFont(const std::string& font) = 0;
+    virtual void ShakeSomeBody() = 0;
+};
