@@ -27,6 +27,7 @@
 #include "common/NetUtils.h"
 #include "engine/ClientEngineInf.h"
 #include "room/RoomService.h"
+#include "testsupport/QueuedApplication.h"
 
 extern "C" IClientEngine* CreateClientEngine();
 extern "C" void SetRoomServicePort(std::uint16_t port);
@@ -37,38 +38,8 @@ inline std::string G(const char* utf8) {
     return Utf8ToGbk(utf8);
 }
 
-class TestApp : public IApplication {
-  public:
-    void Post(std::function<void()> task) override {
-        std::lock_guard lock(mutex_);
-        tasks_.push_back(std::move(task));
-        cv_.notify_one();
-    }
-    // Runs posted tasks until `done` holds or the time is up.
-    bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 5s) {
-        auto deadline = std::chrono::steady_clock::now() + limit;
-        while (!done()) {
-            std::function<void()> task;
-            {
-                std::unique_lock lock(mutex_);
-                if (!cv_.wait_until(lock, deadline, [&] { return !tasks_.empty(); }))
-                    return done();
-                task = std::move(tasks_.front());
-                tasks_.pop_front();
-            }
-            task();
-        }
-        return true;
-    }
-    void PumpFor(std::chrono::milliseconds d) {
-        PumpUntil([] { return false; }, d);
-    }
-
-  private:
-    std::mutex mutex_;
-    std::condition_variable cv_;
-    std::deque<std::function<void()>> tasks_;
-};
+// The stand-in UI thread the module posts to.
+using TestApp = TQueuedApplication;
 
 TestApp& App();
 

@@ -12,22 +12,10 @@
 #include "av/AVCtrl2_TLB.h"
 #include "av/AVShowFrame.h"
 #include "av/ControlFrame.h"
-#include "foundation/ChatApplication.h"
 #include "foundation/Globals.h"
+#include "testsupport/TestApplication.h"
 
 namespace {
-
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "AVTests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = [] {
-        if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance()))
-            return existing;
-        return static_cast<QApplication*>(new TChatApplication(argc, argv));
-    }();
-    return *app;
-}
 
 // Records the calls the frame makes on its control.
 class TRecordingControl : public IAVEngine {
@@ -119,7 +107,7 @@ TEST(MicState, SkinsByMicType) {
     }
     EXPECT_EQ(MicStateSkinName(5), "");
 
-    App();
+    TestApplication();
     TframeControl strip;
     std::vector<int> modes;
     strip.OnMicRequest = [&modes](int mode) { modes.push_back(mode); };
@@ -137,7 +125,7 @@ TEST(MicState, SkinsByMicType) {
 class VideoFrameTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        App();
+        TestApplication();
         frame_ = std::make_unique<TframeAVShow>();
         frame_->avngn->SetControlForTests(&control_);
     }
@@ -249,7 +237,7 @@ TEST_F(VideoFrameTest, CaptureReportsOnlySavedPictures) {
 }
 
 TEST(VideoFrameWithoutModule, WorksAroundTheMissingControl) {
-    App();
+    TestApplication();
     TframeAVShow frame;
     EXPECT_FALSE(frame.avngn->HasControl());
     frame.StartShow(false, 25, "a", 1, 1010, 1, "10.0.0.1", 5000, 100, false);

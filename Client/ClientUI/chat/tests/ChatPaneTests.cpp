@@ -48,7 +48,7 @@ QAction* ActionNamed(QMenu* menu, const char* utf8) {
 class ChatViewTest : public AppTest {
   protected:
     void SetUp() override {
-        TestApp();
+        TestApplication();
         view.resize(400, 200);
         view.InitPageFrom(QString());
         view.show();
@@ -207,7 +207,7 @@ TEST_F(ChatViewTest, AnimatedPicturesPlayWhileTheirLinesAreShown) {
 class ChatEditTest : public AppTest {
   protected:
     void SetUp() override {
-        TestApp();
+        TestApplication();
         edit.show();
     }
     ScratchAppDir dir;

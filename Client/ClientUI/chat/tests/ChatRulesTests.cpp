@@ -184,7 +184,7 @@ TEST(ToolbarRules, HornAndNoticeByRankAndLevel) {
 // --------------------------------------------------------------- masking
 
 TEST(MaskOffSet, SettingsLiveInTheProfile) {
-    TestApp();
+    TestApplication();
     ScratchAppDir dir;
     const std::string profile = dir.Path("Config.dat");
     TMaskOffSet mask;
@@ -225,7 +225,7 @@ TEST(MaskOffSet, SettingsLiveInTheProfile) {
 // ----------------------------------------------------------------- replies
 
 TEST(Reply, StoreRoundTripAndMenus) {
-    TestApp();
+    TestApplication();
     ScratchAppDir dir;
     const std::string file = dir.Path("Reply.dat");
     TReply shortcut(TReply::kShortCut, file);
@@ -344,7 +344,7 @@ TEST(StoreUserFont, WritesOnlyAnExistingProfile) {
 // ---------------------------------------------------- catalogue files
 
 TEST(ColorWordManager, LoadsItemsWithPicturesUnderTheFolder) {
-    TestApp();
+    TestApplication();
     ScratchAppDir dir;
     dir.MakeFolder("ColorWord");
     const std::string folder = dir.Path("ColorWord/");

@@ -1,10 +1,9 @@
-// Shared by the chat tests: the one application object, a scratch program
-// folder, GBK literals and a recorder for message boxes.
+// Shared by the chat tests: a scratch program folder, GBK literals and a
+// recorder for message boxes.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
 #include <fstream>
@@ -14,19 +13,7 @@
 #include "chat/ChatBoxes.h"
 #include "common/GbkText.h"
 #include "foundation/Globals.h"
-
-inline QApplication& TestApp() {
-    static int argc = 1;
-    static char name[] = "ChatTests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = [] {
-        if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance())) {
-            return existing;
-        }
-        return new QApplication(argc, argv);
-    }();
-    return *app;
-}
+#include "testsupport/TestApplication.h"
 
 // UTF-8 source text as the program's GBK bytes.
 inline std::string G(const char* utf8) {
@@ -96,5 +83,5 @@ class BoxRecorder {
 // exists before the members are built.
 class AppTest : public ::testing::Test {
   protected:
-    AppTest() { TestApp(); }
+    AppTest() { TestApplication(); }
 };

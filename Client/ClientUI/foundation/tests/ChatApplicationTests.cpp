@@ -20,13 +20,13 @@ namespace {
 // Runs the event loop until every task posted so far has run.
 void Drain() {
     QEventLoop loop;
-    TestApp().Post([&] { loop.quit(); });
+    TestApplication().Post([&] { loop.quit(); });
     QTimer::singleShot(5000, &loop, &QEventLoop::quit);
     loop.exec();
 }
 
 TEST(ChatApplicationTest, PostedTasksRunOnTheUiThreadInPostingOrder) {
-    TChatApplication& app = TestApp();
+    TChatApplication& app = TestApplication();
     std::vector<int> order;
     bool onUiThread = false;
     for (int i = 0; i < 5; ++i) {
@@ -43,7 +43,7 @@ TEST(ChatApplicationTest, PostedTasksRunOnTheUiThreadInPostingOrder) {
 }
 
 TEST(ChatApplicationTest, ExceptionsReachingTheLoopAreReportedAndTheLoopGoesOn) {
-    TChatApplication& app = TestApp();
+    TChatApplication& app = TestApplication();
     std::vector<std::string> reported;
     app.SetExceptionHandler([&](const std::string& m) { reported.push_back(m); });
     bool after = false;
@@ -59,7 +59,7 @@ TEST(ChatApplicationTest, ExceptionsReachingTheLoopAreReportedAndTheLoopGoesOn) 
 TEST(ChatApplicationTest, WithoutAHandlerTheMessageGoesToTheDailyLog) {
     QTemporaryDir folder;
     AppDir = folder.path().toStdString() + "/";
-    TestApp().Post([] { throw std::runtime_error("lost socket"); });
+    TestApplication().Post([] { throw std::runtime_error("lost socket"); });
     Drain();
     std::ifstream in(LogFilePath(QDateTime::currentDateTime()), std::ios::binary);
     const std::string log{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

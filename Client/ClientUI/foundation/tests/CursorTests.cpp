@@ -29,7 +29,7 @@ QCursor MonoCursor(int bitmapLastRow, int maskLastRow, int hotY) {
 }
 
 TEST(CursorHeightMarginTest, MeasuresFromTheHotSpotToTheLowestVisiblePixel) {
-    TestApp();
+    TestApplication();
     struct Case {
         const char* what;
         QCursor cursor;
@@ -55,7 +55,7 @@ TEST(CursorHeightMarginTest, MeasuresFromTheHotSpotToTheLowestVisiblePixel) {
 }
 
 TEST(CursorHeightMarginTest, CurrentCursorIsTheOverrideCursor) {
-    TestApp();
+    TestApplication();
     QGuiApplication::setOverrideCursor(MonoCursor(7, 7, 1));
     const int margin = CursorHeightMargin();
     QGuiApplication::restoreOverrideCursor();

@@ -28,7 +28,7 @@ TEST(ModuleNamesTest, WindowsNamesMapToLocalFilesWhateverTheirCase) {
 }
 
 TEST(ImageListTest, DelphiColourAndBackgroundBehindTransparentPixels) {
-    TestApp();
+    TestApplication();
     // 0x00BBGGRR: the face list's light yellow.
     EXPECT_EQ(QColorFromTColor(14811135), QColor(255, 255, 225));
 

@@ -74,7 +74,7 @@ const std::vector<StripCase>& StripCases() {
 class ResDllTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        TestApp();
+        TestApplication();
         folder_ = new QTemporaryDir;
         ResourcePack pack;
         for (const auto& c : StripCases()) {

@@ -44,14 +44,14 @@ std::string ReadAll(const std::string& path) {
 class ResModuleTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        TestApp().setStyleSheet(QString());
+        TestApplication().setStyleSheet(QString());
         ASSERT_TRUE(folder_.isValid());
         dir_ = folder_.path().toStdString() + "/";
         TgResModule::SetCatalogueHooks({}, {});
     }
     void TearDown() override {
         TgResModule::SetCatalogueHooks({}, {});
-        TestApp().setStyleSheet(QString());
+        TestApplication().setStyleSheet(QString());
         AppDir.clear();
         FilterWords.clear();
     }
@@ -107,7 +107,7 @@ TEST_F(ResModuleTest, CreationSetsUpTheProgramFolderInOrder) {
         EXPECT_EQ(AppDir, dir_);
         ASSERT_NE(ResDll, nullptr);
         EXPECT_TRUE(ResDll->IsLoaded());
-        EXPECT_EQ(TestApp().styleSheet(), "QWidget { color: rgb(9, 9, 9); }");
+        EXPECT_EQ(TestApplication().styleSheet(), "QWidget { color: rgb(9, 9, 9); }");
         EXPECT_TRUE(module.skinData2.IsEmpty());
         EXPECT_EQ(steps, std::vector<std::string>{"create catalogues"});
         EXPECT_EQ(FilterWords, (std::vector<std::string>{"first", gbkWord, "last"}));
@@ -141,7 +141,7 @@ TEST_F(ResModuleTest, EmptyProgramFolderGivesEmptyListsAndNoSkin) {
     EXPECT_EQ(module.imgLstUserOrder.Count(), 0);
     EXPECT_EQ(module.FaceList.Count(), 0);
     EXPECT_TRUE(module.skinData1.IsEmpty());
-    EXPECT_TRUE(TestApp().styleSheet().isEmpty());
+    EXPECT_TRUE(TestApplication().styleSheet().isEmpty());
 }
 
 TEST_F(ResModuleTest, FailingStepIsLoggedAndLeavesTheLaterStepsUndone) {

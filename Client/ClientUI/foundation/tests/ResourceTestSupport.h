@@ -1,6 +1,7 @@
-// Shared by the resource, skin and data module tests: the one application
-// object of the test run and a builder for compressed resource files, made
-// with the same rcc the installation data uses.
+// Shared by the resource, skin and data module tests: a builder for
+// compressed resource files, made with the same rcc the installation data
+// uses. Widgets, pixmaps and the exception tests need the application object
+// to be a TChatApplication, as TestApplication() makes it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -17,22 +18,7 @@
 #include <map>
 #include <string>
 
-#include "foundation/ChatApplication.h"
-
-// The test run's application object, created on first use. Widgets, pixmaps
-// and the exception tests all need it to be a TChatApplication.
-inline TChatApplication& TestApp() {
-    static int argc = 1;
-    static char name[] = "FoundationTests";
-    static char* argv[] = {name, nullptr};
-    static TChatApplication* app = [] {
-        if (auto* existing = TChatApplication::Instance()) {
-            return existing;
-        }
-        return new TChatApplication(argc, argv);
-    }();
-    return *app;
-}
+#include "testsupport/TestApplication.h"
 
 // Collects entries ("BMP/UserLevel" -> bytes) and writes them as one binary
 // resource file.

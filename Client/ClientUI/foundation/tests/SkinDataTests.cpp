@@ -12,10 +12,10 @@ namespace {
 class SkinDataTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        TestApp().setStyleSheet(QString());
+        TestApplication().setStyleSheet(QString());
         ASSERT_TRUE(folder_.isValid());
     }
-    void TearDown() override { TestApp().setStyleSheet(QString()); }
+    void TearDown() override { TestApplication().setStyleSheet(QString()); }
 
     std::string BuildSkin(const QByteArray& sheet) {
         ResourcePack pack;
@@ -42,7 +42,7 @@ TEST_F(SkinDataTest, LoadedSkinStylesNamedWidgetsAndItsPicturesResolve) {
     EXPECT_TRUE(QFile::exists(":/skin1/panel_gift.png"));
 
     skin.ApplyToApplication();
-    EXPECT_EQ(TestApp().styleSheet(), QString::fromUtf8(sheet));
+    EXPECT_EQ(TestApplication().styleSheet(), QString::fromUtf8(sheet));
 
     // The name is given after the widget was styled: it only takes effect
     // because SetSkinName polishes again.
@@ -67,11 +67,11 @@ TEST_F(SkinDataTest, SkinForOneWindowStaysOffTheApplication) {
     QLabel frame;
     skin.ApplyTo(&frame);
     EXPECT_EQ(frame.styleSheet(), "QFrame { color: red; }");
-    EXPECT_TRUE(TestApp().styleSheet().isEmpty());
+    EXPECT_TRUE(TestApplication().styleSheet().isEmpty());
 }
 
 TEST_F(SkinDataTest, MissingOrUnusableFileLeavesTheDefaultLook) {
-    TestApp().setStyleSheet("QLabel { color: green; }");
+    TestApplication().setStyleSheet("QLabel { color: green; }");
     TSkinData skin;
     EXPECT_FALSE(skin.LoadFromFile(folder_.filePath("none.skn").toStdString(), "/skin1"));
     EXPECT_TRUE(skin.IsEmpty());
@@ -87,7 +87,7 @@ TEST_F(SkinDataTest, MissingOrUnusableFileLeavesTheDefaultLook) {
     skin.ApplyToApplication();
     QLabel label;
     skin.ApplyTo(&label);
-    EXPECT_EQ(TestApp().styleSheet(), "QLabel { color: green; }");
+    EXPECT_EQ(TestApplication().styleSheet(), "QLabel { color: green; }");
     EXPECT_TRUE(label.styleSheet().isEmpty());
 }
 

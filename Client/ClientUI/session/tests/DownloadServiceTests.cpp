@@ -137,9 +137,9 @@ TEST_F(DownloadService, FailuresPostErrorWithZeroAndLeaveNoFile) {
 TEST_F(DownloadService, StoppedTaskSendsNothingMore) {
     std::int32_t task = Start(Url("/slow.bin"));
     ASSERT_TRUE(PumpQt([&] { return messages_.size() >= 2; }));
-    helper_.Service->StopDownload(task);
+    helper_.Service->StopDownload(task);  // joins the worker: all it posted is queued
     const std::size_t seen = messages_.size();
-    PumpQt([] { return false; }, std::chrono::milliseconds(300));
+    ASSERT_TRUE(DrainPostedEvents());
     EXPECT_EQ(messages_.size(), seen);
     EXPECT_FALSE(QFile::exists(QString::fromStdString(Target())));
 }

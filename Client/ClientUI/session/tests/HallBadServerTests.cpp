@@ -116,7 +116,8 @@ TEST(HallBadServer, EveryMisbehaviourEndsInTheFailureText) {
         connection.Attach(&session);
         session.LoadServerList();
         session.BeginLogin();
-        ASSERT_TRUE(app.Pump([&] { return !session.Busy(); }, std::chrono::milliseconds(5000)));
+        ASSERT_TRUE(
+            app.PumpUntil([&] { return !session.Busy(); }, std::chrono::milliseconds(5000)));
         ASSERT_EQ(view.errors.size(), 1u);
         EXPECT_EQ(view.errors[0], how == Misbehaviour::Silent ? THallSession::TextTimedOut()
                                                               : THallSession::TextNoServer());

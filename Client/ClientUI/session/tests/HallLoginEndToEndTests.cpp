@@ -64,7 +64,7 @@ class HallLoginEndToEnd : public ::testing::Test {
         view_.password = password;
         view_.events.clear();
         session.BeginLogin();
-        return app_.Pump([&] { return !session.Busy(); });
+        return app_.PumpUntil([&] { return !session.Busy(); }, std::chrono::seconds(10));
     }
 
     TestServer server_;

@@ -21,14 +21,6 @@
 
 namespace {
 
-// Posts module callbacks into the Qt event loop, as the program's
-// application object does.
-struct QtPostApplication : IApplication {
-    void Post(std::function<void()> task) override {
-        QMetaObject::invokeMethod(qApp, std::move(task), Qt::QueuedConnection);
-    }
-};
-
 struct FakeRoom : QWidget, IRoomWindow {
     std::vector<std::string>& calls;
     std::int32_t roomId = 0;
@@ -78,13 +70,13 @@ class HallWindow : public ::testing::Test {
 
     TestServer server_;
     QTemporaryDir dir_;
-    QtPostApplication app_;
 };
 
 }  // namespace
 
 TEST_F(HallWindow, LoginFillsTheTopBarAndRoomCommandsOpenRooms) {
-    auto hall = std::make_unique<TfrmHall>(&app_);
+    // Module callbacks reach the Qt event loop, as in the program.
+    auto hall = std::make_unique<TfrmHall>(&TestQtApp());
     TfrmLogin login(*hall);
     hall->SetLoginWindow(&login);
     login.cbbUserID->setEditText("10001");
@@ -100,7 +92,7 @@ TEST_F(HallWindow, LoginFillsTheTopBarAndRoomCommandsOpenRooms) {
 
     // Without a room window unit the command is taken and nothing opens.
     EXPECT_TRUE(hall->wbHallBeforeNavigate2(QUrl("room:1001,0,10086,0")));
-    PumpQt([] { return false; }, std::chrono::milliseconds(50));
+    ASSERT_TRUE(DrainPostedEvents());
     EXPECT_EQ(hall->OpenRoomCount(), 0);
     EXPECT_FALSE(hall->wbHallBeforeNavigate2(QUrl("http://127.0.0.1/other")));
 
@@ -119,12 +111,12 @@ TEST_F(HallWindow, LoginFillsTheTopBarAndRoomCommandsOpenRooms) {
     // The same room again only comes to the front; another one opens.
     calls.clear();
     hall->wbHallBeforeNavigate2(QUrl("room:1001,0,10087,0"));
-    PumpQt([] { return false; }, std::chrono::milliseconds(50));
+    ASSERT_TRUE(DrainPostedEvents());
     EXPECT_TRUE(calls.empty());
     hall->wbHallBeforeNavigate2(QUrl("room:1002,0,10086,0"));
     ASSERT_TRUE(PumpQt([&] { return hall->OpenRoomCount() == 2; }));
 
     hall->CloseAllRooms();
-    PumpQt([] { return false; }, std::chrono::milliseconds(50));
+    ASSERT_TRUE(DrainPostedEvents());
     EXPECT_EQ(hall->OpenRoomCount(), 0);
 }

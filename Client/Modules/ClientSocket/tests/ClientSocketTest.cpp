@@ -18,46 +18,12 @@
 #include "common/Framing.h"
 #include "common/HallProtocol.h"
 #include "session/ClientSocketInf.h"
+#include "testsupport/QueuedApplication.h"
 
 using namespace std::chrono_literals;
 using namespace std::string_literals;
 
 namespace {
-
-// Runs posted tasks on the test thread, as the UI thread would.
-class FakeApplication : public IApplication {
-  public:
-    void Post(std::function<void()> task) override {
-        std::lock_guard lock(mutex_);
-        tasks_.push_back(std::move(task));
-        cv_.notify_one();
-    }
-    // Runs tasks until `done` holds or the time is up.
-    bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 5000ms) {
-        auto deadline = std::chrono::steady_clock::now() + limit;
-        while (!done()) {
-            std::function<void()> task;
-            {
-                std::unique_lock lock(mutex_);
-                if (!cv_.wait_until(lock, deadline, [&] { return !tasks_.empty(); }))
-                    return done();
-                task = std::move(tasks_.front());
-                tasks_.pop_front();
-            }
-            task();
-        }
-        return true;
-    }
-    // Runs whatever arrives within `span`.
-    void PumpFor(std::chrono::milliseconds span) {
-        PumpUntil([] { return false; }, span);
-    }
-
-  private:
-    std::mutex mutex_;
-    std::condition_variable cv_;
-    std::deque<std::function<void()>> tasks_;
-};
 
 struct Event {
     enum Kind { Connected, Received, Closed } kind;
@@ -162,7 +128,7 @@ class SocketTest : public ::testing::Test {
     }
 
     Module module;
-    FakeApplication app;
+    TQueuedApplication app;
     RecordingSink sink;
     IClientSocket* socket = nullptr;
 };
