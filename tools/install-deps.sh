@@ -10,6 +10,8 @@ PACKAGES=(
   libssl-dev libpugixml-dev libsqlite3-dev libasio-dev libcpp-httplib-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth imagemagick fonts-wqy-microhei
+  libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-plugins-base
+  gstreamer1.0-plugins-good libpulse-dev
 )
 
 missing=()

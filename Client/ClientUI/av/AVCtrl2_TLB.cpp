@@ -131,6 +131,14 @@ bool TAVEngine2::SetTuningB(std::int32_t value) {
     return control_ != nullptr && Check(control_->SetTuningB(value), "SetTuningB");
 }
 
+bool TAVEngine2::SetIdentity(std::uint32_t holder, std::uint32_t self) {
+    return control_ != nullptr && Check(control_->SetIdentity(holder, self), "SetIdentity");
+}
+
+bool TAVEngine2::SetVideoDevice(std::int32_t index) {
+    return control_ != nullptr && Check(control_->SetVideoDevice(index), "SetVideoDevice");
+}
+
 bool TAVEngine2::ShowVideo(bool on) {
     return control_ != nullptr && Check(control_->ShowVideo(on ? 1 : 0), "ShowVideo");
 }

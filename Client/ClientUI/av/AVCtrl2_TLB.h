@@ -42,9 +42,15 @@ class IAVEngine : public IUnknownBase {
     virtual long StopAV() = 0;
     virtual long SetTuningA(std::int32_t value) = 0;
     virtual long SetTuningB(std::int32_t value) = 0;
+    // Whose stream this control carries and who is watching: the relay routes
+    // streams by holder and admits viewers by user number. Called before
+    // every StartAV (this slot was unused by the original control).
+    virtual long SetIdentity(std::uint32_t holder, std::uint32_t self) = 0;
+    // The camera (index into the system's video devices, as stored as
+    // "VideoDrvIndex") for the next StartAV; -1 goes back to the stored one.
+    // With the local flag and port 0, StartAV then only previews it.
+    virtual long SetVideoDevice(std::int32_t index) = 0;
     // Never called; keep the later slots in place.
-    virtual long Reserved7() = 0;
-    virtual long Reserved8() = 0;
     virtual long Reserved9() = 0;
     virtual long ShowVideo(std::int32_t on) = 0;
     virtual long PlayAudio(std::int32_t on) = 0;
@@ -79,6 +85,8 @@ class TAVEngine2 : public QWidget {
     bool StopAV();
     bool SetTuningA(std::int32_t value);
     bool SetTuningB(std::int32_t value);
+    bool SetIdentity(std::uint32_t holder, std::uint32_t self);
+    bool SetVideoDevice(std::int32_t index);
     bool ShowVideo(bool on);
     bool PlayAudio(bool on);
     bool ZoomIn();

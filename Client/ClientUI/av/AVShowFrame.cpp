@@ -13,11 +13,13 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <system_error>
 
 #include "av/AVCtrl2_TLB.h"
+#include "av/SpectrumPanel.h"
 #include "common/GbkText.h"
 #include "foundation/APIUtils.h"
 #include "foundation/AppPaths.h"
@@ -118,7 +120,7 @@ TframeAVShow::TframeAVShow(QWidget* parent) : QFrame(parent) {
     // Presses on the pictures belong to the control underneath.
     imgFlash->setAttribute(Qt::WA_TransparentForMouseEvents);
     imgVideoBack->setAttribute(Qt::WA_TransparentForMouseEvents);
-    pnlSpectrum = new QWidget(avngn);
+    pnlSpectrum = new TSpectrumPanel(avngn);
     pnlSpectrum->setObjectName("pnlSpectrum");
     SetSkinName(pnlSpectrum, "gauge_spectrum");
     pnlSpectrum->resize(70, 20);
@@ -224,10 +226,10 @@ TframeAVShow::TframeAVShow(QWidget* parent) : QFrame(parent) {
     avngn->OnVideoOut = [this] {
         QCoreApplication::postEvent(this, new QEvent(kFirstPictureEvent));
     };
-    avngn->OnFFTOut = [this](const std::int16_t*, std::int32_t) {
-        // The bar draws the data itself once the spectrum panel is in place.
+    avngn->OnFFTOut = [this](const std::int16_t* data, std::int32_t length) {
         pnlSpectrum->show();
         pnlSpectrum->raise();
+        pnlSpectrum->SetSpectrum(data, length);
     };
     avngn->OnClick = [this] { SelectHolder(); };
     avngn->OnMouseDown = [this] {
@@ -291,6 +293,8 @@ void TframeAVShow::StartShow(bool isLocal, std::int32_t userId, const std::strin
 
     avngn->SetTuningA(2500);
     avngn->SetTuningB(2500);
+    avngn->SetIdentity(std::uint32_t(userId),
+                       std::uint32_t(std::strtoul(CurrentUserId.c_str(), nullptr, 10)));
     avngn->StartAV(serverAddress, port, quality, localFlag);
 
     // The user's own microphone starts muted so he does not hear himself.

@@ -18,6 +18,7 @@ class QMovie;
 class QTimer;
 class QToolButton;
 class TAVEngine2;
+class TSpectrumPanel;
 
 // "<appDir>Dat/<code>.gif": the role code for roles 49, 50, 100 and 200 (low
 // byte), else the level code when the level's hundreds are 10 or 20, else the
@@ -73,7 +74,7 @@ class TframeAVShow : public QFrame {
     TAVEngine2* avngn;
     QLabel* imgFlash;
     QLabel* imgVideoBack;
-    QWidget* pnlSpectrum;
+    TSpectrumPanel* pnlSpectrum;
     QFrame* pnlVideoTop;
     QToolButton* btnZoomIn;
     QToolButton* btnVideoSwitch;

@@ -6,8 +6,10 @@
 #include <QMenu>
 #include <QSlider>
 #include <QToolButton>
+#include <algorithm>
 #include <map>
 
+#include "av/AudioSet.h"
 #include "foundation/APIUtils.h"
 #include "foundation/SkinData.h"
 
@@ -47,7 +49,11 @@ std::string MicStateSkinName(int micType) {
     return {};
 }
 
-TframeControl::TframeControl(QWidget* parent) : QFrame(parent) {
+TframeControl::TframeControl(QWidget* parent)
+    : TframeControl(parent, std::make_unique<TAudioSet>()) {}
+
+TframeControl::TframeControl(QWidget* parent, std::unique_ptr<TAudioSet> audioSet)
+    : QFrame(parent), audioSet_(std::move(audioSet)) {
     setObjectName("frameUserCtr");
     auto* outer = new QGridLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -98,20 +104,25 @@ TframeControl::TframeControl(QWidget* parent) : QFrame(parent) {
     connect(btnAddMic, &QToolButton::clicked, this,
             [this] { bsSkinPopupMenu1->popup(QCursor::pos()); });
 
-    // The volumes belong to the audio settings (the system mixer); until
-    // they are wired the sliders only say so in the log.
-    connect(trdVolumeSend, &QSlider::sliderReleased, this, [this] { MixerMissing(); });
-    connect(trdVolumeRece, &QSlider::sliderReleased, this, [this] { MixerMissing(); });
-    connect(btnVolumeSend, &QToolButton::clicked, this, [this] { MixerMissing(); });
-    connect(btnVolumeRece, &QToolButton::clicked, this, [this] { MixerMissing(); });
+    // The sliders start at the mixer's values: sending at the louder of the
+    // two microphone lines.
+    trdVolumeRece->setValue(audioSet_->GetVolume(0));
+    trdVolumeSend->setValue(std::max(audioSet_->GetVolume(2), audioSet_->GetVolume(1)));
+    connect(trdVolumeSend, &QSlider::valueChanged, this, [this](int value) {
+        audioSet_->SetVolume(1, value);
+        audioSet_->SetVolume(2, value);
+    });
+    connect(trdVolumeRece, &QSlider::valueChanged, this,
+            [this](int value) { audioSet_->SetVolume(0, value); });
+    connect(btnVolumeSend, &QToolButton::toggled, this, [this](bool down) {
+        audioSet_->SetMute(1, down);
+        audioSet_->SetMute(2, down);
+    });
+    connect(btnVolumeRece, &QToolButton::toggled, this,
+            [this](bool down) { audioSet_->SetMute(0, down); });
 }
 
-void TframeControl::MixerMissing() {
-    if (!mixerLogged_) {
-        mixerLogged_ = true;
-        WriteLog("audio strip: no mixer attached, volume and mute changes are not applied");
-    }
-}
+TframeControl::~TframeControl() = default;
 
 void TframeControl::MicRequest(int mode) {
     if (OnMicRequest) {

@@ -6,12 +6,14 @@
 
 #include <QFrame>
 #include <functional>
+#include <memory>
 #include <string>
 
 class QAction;
 class QMenu;
 class QSlider;
 class QToolButton;
+class TAudioSet;
 
 // The skin of the microphone button for a mic type: "button_mic_state_-1"
 // for -1 and 0, "button_mic_state_<n>" for 1 to 4, empty for any other type
@@ -22,7 +24,12 @@ class TframeControl : public QFrame {
     Q_OBJECT
 
   public:
+    // Over the system mixer.
     explicit TframeControl(QWidget* parent = nullptr);
+    TframeControl(QWidget* parent, std::unique_ptr<TAudioSet> audioSet);
+    ~TframeControl() override;
+
+    TAudioSet& AudioSet() { return *audioSet_; }
 
     // Shows the user's microphone state on the microphone button.
     void SetMicState(int micType);
@@ -51,7 +58,6 @@ class TframeControl : public QFrame {
 
   private:
     void MicRequest(int mode);
-    void MixerMissing();
 
-    bool mixerLogged_ = false;
+    std::unique_ptr<TAudioSet> audioSet_;
 };

@@ -42,8 +42,12 @@ class TRecordingControl : public IAVEngine {
     long SetTuningB(std::int32_t v) override {
         return Log("SetTuningB(" + std::to_string(v) + ")");
     }
-    long Reserved7() override { return Log("Reserved7()"); }
-    long Reserved8() override { return Log("Reserved8()"); }
+    long SetIdentity(std::uint32_t holder, std::uint32_t self) override {
+        return Log("SetIdentity(" + std::to_string(holder) + "," + std::to_string(self) + ")");
+    }
+    long SetVideoDevice(std::int32_t index) override {
+        return Log("SetVideoDevice(" + std::to_string(index) + ")");
+    }
     long Reserved9() override { return Log("Reserved9()"); }
     long ShowVideo(std::int32_t on) override {
         return Log("ShowVideo(" + std::to_string(on) + ")");
@@ -140,7 +144,7 @@ class VideoFrameTest : public ::testing::Test {
 TEST_F(VideoFrameTest, StartsTuningFirstAndMutesOnlyTheOwnMicrophone) {
     frame_->StartShow(false, 25, "a", 1, 1010, 1, "10.0.0.1", 5000, 100, false);
     EXPECT_EQ(control_.Calls,
-              (std::vector<std::string>{"SetTuningA(2500)", "SetTuningB(2500)",
+              (std::vector<std::string>{"SetTuningA(2500)", "SetTuningB(2500)", "SetIdentity(25,0)",
                                         "StartAV(10.0.0.1,5000,100,0)", "PlayAudio(1)"}));
     EXPECT_TRUE(frame_->AudioOn);
     EXPECT_FALSE(frame_->btnAudioSwitch->isChecked());
@@ -151,7 +155,7 @@ TEST_F(VideoFrameTest, StartsTuningFirstAndMutesOnlyTheOwnMicrophone) {
     control_.Calls.clear();
     frame_->StartShow(true, 1000, "me", 1, 1010, 1, "10.0.0.1", 5000, 100, true);
     EXPECT_EQ(control_.Calls.back(), "PlayAudio(0)");
-    EXPECT_EQ(control_.Calls[2], "StartAV(10.0.0.1,5000,100,1)");
+    EXPECT_EQ(control_.Calls[3], "StartAV(10.0.0.1,5000,100,1)");
     EXPECT_FALSE(frame_->AudioOn);
     EXPECT_TRUE(frame_->btnAudioSwitch->isChecked());
 
