@@ -17,24 +17,16 @@
 #include "av/VideoWizzardForm.h"
 #include "av/tests/CardMixer.h"
 #include "common/IniFile.h"
-#include "foundation/ChatApplication.h"
 #include "foundation/Globals.h"
 #include "foundation/ProfileStore.h"
+#include "testsupport/TestApplication.h"
 
 namespace {
 
 using namespace cardmixer;
 
 QApplication& App() {
-    static int argc = 1;
-    static char name[] = "AVTests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = [] {
-        if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance()))
-            return existing;
-        return static_cast<QApplication*>(new TChatApplication(argc, argv));
-    }();
-    return *app;
+    return TestApplication();
 }
 
 // Points the program folder and the registry at a fresh folder.

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QImage>
 #include <QPainter>
 
 #include "av/SpectrumPanel.h"
+#include "testsupport/TestApplication.h"
 
 namespace {
 
@@ -41,11 +41,7 @@ TEST(SpectrumPanel, BarHeightsScaleAndCap) {
 }
 
 TEST(SpectrumPanel, DrawsBarsFromTheBottomOfTheBarPicture) {
-    static int argc = 1;
-    static char name[] = "t";
-    static char* argv[] = {name, nullptr};
-    if (QCoreApplication::instance() == nullptr)
-        new QApplication(argc, argv);
+    TestApplication();
     TSpectrumPanel panel;
     panel.resize(70, 20);
     QPixmap bar(8, 20);
