@@ -12,6 +12,7 @@
 #include <QtGlobal>
 #include <memory>
 
+#include "av/RoomAVSettings.h"
 #include "chat/ChatCatalogues.h"
 #include "chat/EmotionForm.h"
 #include "chat/MaskOffSet.h"
@@ -27,15 +28,15 @@
 
 namespace {
 
-// The parts every room gets. Gifts, seals, the AV settings and the room
-// settings dialog are not built yet: their null objects stand in until their
+// The parts every room gets. Gifts, seals and the room settings dialog are
+// not built yet: their null objects stand in until their
 // makers replace these lines. Notices stay on the room's own strips.
 TRoomPartMakers RoomPartMakers() {
     TRoomPartMakers parts;
     parts.Chat = MakeRoomChat;
     parts.Gifts = [](IRoomHost&) { return std::make_unique<TNullGiftPart>(); };
     parts.Seals = [](IRoomHost&) { return std::make_unique<TNullSealPart>(); };
-    parts.AVSettings = [](IRoomHost&) { return std::make_unique<TNullAVSettingsPart>(); };
+    parts.AVSettings = [](IRoomHost& room) { return std::make_unique<TRoomAVSettings>(room); };
     parts.Settings = [](IRoomHost&) { return std::make_unique<TNullRoomSettingsPart>(); };
     return parts;
 }

@@ -19,6 +19,8 @@ bool StartGStreamer() {
 }
 
 bool CanOpenDevice(const char* factory, const std::string& device) {
+    if (!StartGStreamer())
+        return false;
     GstElement* element = gst_element_factory_make(factory, nullptr);
     if (element == nullptr)
         return false;

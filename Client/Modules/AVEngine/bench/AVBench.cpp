@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
@@ -60,19 +61,23 @@ struct TSilentEvents : IAVEngineEvents {
 
 // Runs the Qt loop for `seconds`, measuring CPU over the last part only (the
 // first second is start-up).
-double RunMeasured(QApplication& app, int seconds,
-                   const std::function<void()>& atMeasureStart = {}) {
-    QElapsedTimer wall;
-    wall.start();
-    while (wall.elapsed() < 1000)
-        app.processEvents(QEventLoop::AllEvents, 20);
+// Lets the Qt loop run (sleeping while idle) for `ms`.
+void RunFor(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Runs the Qt loop for `seconds`, measuring CPU over that time only (the
+// first second before it is start-up).
+double RunMeasured(int seconds, const std::function<void()>& atMeasureStart = {}) {
+    RunFor(1000);
     if (atMeasureStart)
         atMeasureStart();
     const double cpu0 = ProcessCpuSeconds();
     QElapsedTimer measured;
     measured.start();
-    while (measured.elapsed() < seconds * 1000)
-        app.processEvents(QEventLoop::AllEvents, 20);
+    RunFor(seconds * 1000);
     return (ProcessCpuSeconds() - cpu0) / (double(measured.elapsed()) / 1000.0) * 100.0;
 }
 
@@ -88,7 +93,7 @@ int Relay(int port, int seconds) {
     return 0;
 }
 
-int Publish(QApplication& app, int port, std::uint32_t holder, int quality, int seconds) {
+int Publish(int port, std::uint32_t holder, int quality, int seconds) {
     QWidget host;
     host.resize(320, 240);
     TSilentEvents events;
@@ -98,13 +103,13 @@ int Publish(QApplication& app, int port, std::uint32_t holder, int quality, int 
     control->SetIdentity(holder, holder);
     control->StartAV("127.0.0.1", std::uint16_t(port), quality, 1);
     control->PlayAudio(0);
-    const double cpu = RunMeasured(app, seconds);
+    const double cpu = RunMeasured(seconds);
     std::printf("role=publish quality=%d cpu=%.2f\n", quality, cpu);
     control->Release();
     return 0;
 }
 
-int View(QApplication& app, int port, const std::vector<std::uint32_t>& holders, int seconds) {
+int View(int port, const std::vector<std::uint32_t>& holders, int seconds) {
     struct TViewer {
         QWidget host;
         TSilentEvents events;
@@ -134,7 +139,7 @@ int View(QApplication& app, int port, const std::vector<std::uint32_t>& holders,
         v->control->PlayAudio(1);
         viewers.push_back(std::move(v));
     }
-    const double cpu = RunMeasured(app, seconds, [&] { measuring = true; });
+    const double cpu = RunMeasured(seconds, [&] { measuring = true; });
     std::sort(delays.begin(), delays.end());
     auto pct = [&](double p) {
         return delays.empty() ? -1.0 : double(delays[std::size_t(p * double(delays.size() - 1))]);
@@ -276,8 +281,8 @@ int main(int argc, char** argv) {
         return RelayLoad(arg(2), arg(3));
     QApplication app(argc, argv);
     if (role == "publish")
-        return Publish(app, arg(2), std::uint32_t(arg(3)), arg(4), arg(5));
+        return Publish(arg(2), std::uint32_t(arg(3)), arg(4), arg(5));
     if (role == "view" && argc > 4)
-        return View(app, arg(2), Holders(argv[3]), arg(4));
+        return View(arg(2), Holders(argv[3]), arg(4));
     return 2;
 }
