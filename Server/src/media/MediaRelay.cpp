@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <pthread.h>
 #include <sys/eventfd.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -258,6 +259,12 @@ void MediaRelay::Run() {
                       [&](const auto& kv) { return now - kv.second.refilledMs > 10'000; });
     };
 
+    auto noteUserTime = [this] {
+        rusage usage{};
+        getrusage(RUSAGE_THREAD, &usage);
+        userNs_ = std::uint64_t(usage.ru_utime.tv_sec) * 1'000'000'000u +
+                  std::uint64_t(usage.ru_utime.tv_usec) * 1000u;
+    };
     pollfd fds[2] = {{fd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
     while (!stop_) {
         if (poll(fds, 2, 500) < 0 && errno != EINTR)
@@ -265,6 +272,7 @@ void MediaRelay::Run() {
         const std::int64_t now = NowMs();
         if (now - s.lastSweepMs >= 500) {
             sweep(now);
+            noteUserTime();
             s.lastSweepMs = now;
         }
         if (!(fds[0].revents & POLLIN))
@@ -349,6 +357,7 @@ void MediaRelay::Run() {
                 break;
         }
     }
+    noteUserTime();
 }
 
 }  // namespace media

@@ -48,8 +48,11 @@ class MediaRelay {
     void Stop();
     std::uint16_t Port() const { return port_; }
     const RelayCounters& Counters() const { return counters_; }
-    // CPU time the relay thread has used (benchmarks).
+    // CPU time the relay thread has used (benchmarks), and the part of it
+    // spent in the relay's own code rather than the kernel (up to date after
+    // Stop, else within half a second).
     std::uint64_t ThreadCpuNs() const;
+    std::uint64_t ThreadUserNs() const { return userNs_; }
 
   private:
     struct State;
@@ -62,6 +65,7 @@ class MediaRelay {
     int wakeFd_ = -1;
     std::uint16_t port_ = 0;
     std::atomic<bool> stop_{false};
+    std::atomic<std::uint64_t> userNs_{0};
     std::unique_ptr<State> state_;
     std::thread thread_;
 };

@@ -243,15 +243,17 @@ int RelayLoad(int viewerCount, int seconds) {
     const std::uint64_t forwarded = relay.Counters().forwarded - forwarded0;
     stop = true;
     drain.join();
+    relay.Stop();
+    const double userNs = double(relay.ThreadUserNs());
     const std::uint64_t expected = sent * std::uint64_t(viewerCount);
     std::printf(
         "role=relayload viewers=%d sent=%llu expected=%llu received=%llu lost=%lld "
-        "ns_per_forward=%.0f "
-        "relay_cpu=%.2f dropped_send=%llu\n",
+        "ns_per_forward=%.0f of_it_user=%.0f relay_cpu=%.2f dropped_send=%llu\n",
         viewerCount, static_cast<unsigned long long>(sent),
         static_cast<unsigned long long>(expected), static_cast<unsigned long long>(received.load()),
         static_cast<long long>(expected) - static_cast<long long>(received.load()),
-        forwarded ? cpuNs / double(forwarded) : 0.0, cpuNs / 1e9 / seconds * 100.0,
+        forwarded ? cpuNs / double(forwarded) : 0.0, forwarded ? userNs / double(forwarded) : 0.0,
+        cpuNs / 1e9 / seconds * 100.0,
         static_cast<unsigned long long>(relay.Counters().sendDropped.load()));
     for (int fd : viewers)
         close(fd);
