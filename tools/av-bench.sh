@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 build="${1:-build/ci}"
 bin="$build/bench/AVBench"
 secs="${AV_BENCH_SECONDS:-8}"
-export QT_QPA_PLATFORM=offscreen
+export QT_QPA_PLATFORM=offscreen CHATROOM_AV_TEST_SOURCES=1
 [ -x "$bin" ] || { echo "build $bin first (cmake --build $build --target AVBench)"; exit 1; }
 
 port=$((20000 + RANDOM % 20000))

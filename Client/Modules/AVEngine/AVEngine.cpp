@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <cstdio>
+#include <cstdlib>
 
 #include "AVEngineTesting.h"
 #include "BitmapFile.h"
@@ -27,6 +28,12 @@ struct TSources {
 
 TSources ChooseSources(int deviceIndex) {
     TSources s;
+    // Tests and demos ask for the generated picture and beep whatever the
+    // machine has.
+    if (const char* forced = std::getenv("CHATROOM_AV_TEST_SOURCES"); forced && *forced == '1') {
+        s.label = QString::fromUtf8("测试画面");
+        return s;
+    }
     IniFile ini(QCoreApplication::applicationDirPath().toStdString() + "/AVSet.ini");
     const int index = deviceIndex >= 0 ? deviceIndex : ini.ReadInteger("AVSet", "VideoDrvIndex", 0);
     const auto devices = ListVideoDevices();

@@ -14,6 +14,8 @@
 // AVSet.ini (program folder, section "AVSet"): "VideoDrvIndex" picks the
 // camera (the device count means no video), "MicMode" what is sent as sound:
 // 0 the microphone, 1 what the speakers play, 2 both mixed.
+// CHATROOM_AV_TEST_SOURCES=1 in the environment sends the generated picture
+// and beep whatever devices there are (tests, demos).
 #pragma once
 
 #include <QImage>

@@ -230,7 +230,7 @@ std::unique_ptr<TMediaPipeline> TMediaPipeline::Publish(const TPublishSettings& 
         // and the spectrum moves.
         audio = "audiotestsrc name=tone is-live=true wave=sine freq=700 volume=0.3";
     } else if (s.secondAudioSource.empty()) {
-        audio = "pulsesrc device=" + s.audioSource;
+        audio = "pulsesrc buffer-time=80000 latency-time=20000 device=" + s.audioSource;
     } else {
         audio = "pulsesrc device=" + s.audioSource +
                 " ! audioconvert ! audioresample ! mix. pulsesrc device=" + s.secondAudioSource +
@@ -269,17 +269,18 @@ std::unique_ptr<TMediaPipeline> TMediaPipeline::View(bool playToDevice, TPipelin
         "appsrc name=videoin is-live=true do-timestamp=true format=time block=false "
         "max-bytes=1000000"
         " caps=application/x-rtp,media=video,clock-rate=90000,encoding-name=VP8,payload=96"
-        " ! rtpjitterbuffer latency=50 drop-on-latency=true"
+        " ! rtpjitterbuffer latency=50"
         " ! rtpvp8depay request-keyframe=true wait-for-keyframe=true ! vp8dec threads=1"
         " ! videoconvert ! video/x-raw,format=BGRx"
         " ! appsink name=picturesink sync=true max-buffers=2 drop=true"
         " appsrc name=audioin is-live=true do-timestamp=true format=time block=false "
         "max-bytes=200000"
         " caps=application/x-rtp,media=audio,clock-rate=48000,encoding-name=OPUS,payload=111"
-        " ! rtpjitterbuffer latency=50 drop-on-latency=true ! rtpopusdepay ! opusdec plc=true"
+        " ! rtpjitterbuffer latency=50 ! rtpopusdepay ! opusdec plc=true"
         " ! audioconvert ! audioresample ! audio/x-raw,rate=48000,channels=1 ! " +
         Analyser() + " ! volume name=volume ! " +
-        (playToDevice ? std::string("pulsesink") : std::string("fakesink sync=true"));
+        (playToDevice ? std::string("pulsesink buffer-time=40000 latency-time=10000")
+                      : std::string("fakesink sync=true"));
     if (!Launch(*impl, description))
         return nullptr;
     ConnectSink(*impl, "picturesink", &OnPictureSample);

@@ -95,6 +95,8 @@ class AVEngineLoopback : public ::testing::Test {
   protected:
     void SetUp() override {
         App();
+        // The beep and stamped pictures, also on a machine with devices.
+        setenv("CHATROOM_AV_TEST_SOURCES", "1", 1);
         ASSERT_TRUE(relay_.Start("127.0.0.1", 0));
     }
     TAdmission admission_;
