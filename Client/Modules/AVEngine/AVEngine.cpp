@@ -127,10 +127,13 @@ long TAVEngine::StartAV(const char* serverAddress, std::uint16_t port, std::int3
     const unsigned generation = ++generation_;
     publishing_ = localFlag != 0;
     auto link = std::make_unique<TMediaLink>();
-    const bool previewOnly = preview;
+    bool previewOnly = preview;
     if (!previewOnly && !link->Open(serverAddress, port)) {
         std::fprintf(stderr, "AV engine: no relay at %s:%u\n", serverAddress, unsigned(port));
-        return kS_OK;
+        // The holder still sees himself; a viewer has nothing to show.
+        if (!publishing_)
+            return kS_OK;
+        previewOnly = true;
     }
     TMediaLink* linkPtr = link.get();
     TPipelineEvents events;

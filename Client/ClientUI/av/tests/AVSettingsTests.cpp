@@ -14,6 +14,7 @@
 #include "av/AudioSet.h"
 #include "av/ControlFrame.h"
 #include "av/ExpertSettingsForm.h"
+#include "av/RoomAVSettings.h"
 #include "av/VideoWizzardForm.h"
 #include "av/tests/CardMixer.h"
 #include "common/IniFile.h"
@@ -178,6 +179,41 @@ TEST(ExpertSettings, OpensOneVideoDeviceWindow) {
     form.OpenVideoClick();
     EXPECT_EQ(form.VideoWizzard(), first);
     first->close();
+}
+
+// A room that only offers its window.
+class TWindowOnlyRoom : public IRoomHost {
+  public:
+    QWidget window;
+    QWidget* Window() override { return &window; }
+    IClientEngine* Engine() const override { return nullptr; }
+    const TMyInfo* GetMyInfo() const override { return nullptr; }
+    std::int32_t MyUserId() const override { return 10001; }
+    void ShowSystemLine(const std::string&) override {}
+    const std::string& PasswordDigest() const override { return digest_; }
+    void SetPasswordDigest(const std::string&) override {}
+    void PlacePart(TRoomPartPlace, QWidget*) override {}
+    void UseChatPanes(THtmlChatView*, THtmlChatView*, THtmlChatEdit*, TRollingTipPanel*) override {}
+    void ChangeFont(const std::string&) override {}
+    void ShakeSomeBody() override {}
+
+  private:
+    std::string digest_;
+};
+
+TEST(RoomAVSettings, TheRoomKeepsOneExpertSettingsWindow) {
+    App();
+    TWindowOnlyRoom room;
+    TRoomAVSettings part(room);
+    part.ShowExpertSettings();
+    TfrmExpertSettings* first = part.Window();
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_EQ(first->parentWidget(), &room.window);
+    first->close();
+    part.ShowExpertSettings();
+    EXPECT_EQ(part.Window(), first);
+    EXPECT_TRUE(first->isVisible());
 }
 
 }  // namespace
