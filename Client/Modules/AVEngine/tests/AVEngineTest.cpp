@@ -10,6 +10,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "AVEngineInterface.h"
@@ -86,8 +87,11 @@ template <typename Done>
 bool RunUntil(Done done, int timeoutMs) {
     QElapsedTimer timer;
     timer.start();
-    while (!done() && timer.elapsed() < timeoutMs)
+    while (!done() && timer.elapsed() < timeoutMs) {
         App().processEvents(QEventLoop::AllEvents, 20);
+        std::this_thread::sleep_for(
+            std::chrono::milliseconds(2));  // leave the cores to the media threads
+    }
     return done();
 }
 
