@@ -40,8 +40,8 @@
 #include "common/GbkText.h"
 #include "engine/ClientEngineInf.h"
 #include "room/RoomForm.h"
-#include "room/UserListPanel.h"
 #include "room/chat/RoomChat.h"
+#include "room/users/UserListPanel.h"
 
 extern "C" void SetRoomServicePort(std::uint16_t port);
 
@@ -125,7 +125,7 @@ class TScript {
         });
         At(4, [this] {
             // Picked in the user list: the partner, not yet whispered.
-            room_->pnlUserList->SelectUserById(10002);
+            room_->Ui().pnlUserList->SelectUserById(10002);
             Type(*f_, "你好，蓝色会员，第一次来吗？");
             Send();
         });
@@ -210,7 +210,7 @@ class TScript {
         std::ofstream file(out_ + "/" + part_ + "-lines.txt");
         Dump(file, "public", f_->hcvPublic);
         Dump(file, "private", f_->hcvPrivate);
-        Dump(file, "horn", room_->ChatHorn);
+        Dump(file, "horn", room_->Ui().ChatHorn);
         QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0).copy(room_->frameGeometry());
         const QString path = QString::fromStdString(out_ + "/" + part_ + ".png");
         std::fprintf(stderr, "%s %s\n", shot.save(path) ? "wrote" : "could not write",

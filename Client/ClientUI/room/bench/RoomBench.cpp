@@ -16,7 +16,7 @@
 
 #include "common/GbkText.h"
 #include "foundation/ImageList.h"
-#include "room/UserListPanel.h"
+#include "room/users/UserListPanel.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <QPointer>
 
 #include "av/AVShowFrame.h"
-#include "room/PersonMicManage.h"
-#include "room/PriMicMngClass.h"
 #include "room/tests/RoomFakeEngine.h"
+#include "room/video/PersonMicManage.h"
+#include "room/video/PriMicMngClass.h"
 
 namespace {
 

@@ -110,9 +110,9 @@ class RoomChatTest : public ::testing::Test {
 };
 
 TEST_F(RoomChatTest, TheFrameTakesThePlaceOfTheRoomsPanes) {
-    EXPECT_EQ(room_->hcvPublic, frame_->hcvPublic);
-    EXPECT_EQ(room_->hcvPrivate, frame_->hcvPrivate);
-    EXPECT_EQ(room_->hceChat, frame_->hceChat);
+    EXPECT_EQ(room_->Ui().hcvPublic, frame_->hcvPublic);
+    EXPECT_EQ(room_->Ui().hcvPrivate, frame_->hcvPrivate);
+    EXPECT_EQ(room_->Ui().hceChat, frame_->hceChat);
     Enter(50);
 
     // The user list's choice, a nickname change and the user leaving.
@@ -339,10 +339,10 @@ TEST_F(RoomChatTest, MyInfoKeepsOrReplacesTheReconnectDigest) {
         EXPECT_EQ(nick, "me");
         dialog.OnResult(digest, "newnick", newDigest, 4);
     };
-    room_->btnModifyInfo->click();
+    room_->Ui().btnModifyInfo->click();
     EXPECT_EQ(room_->PasswordDigest(), "digest");
     newDigest = "fresh";
-    room_->btnModifyInfo->click();
+    room_->Ui().btnModifyInfo->click();
     EXPECT_EQ(room_->PasswordDigest(), "fresh");
     EXPECT_EQ(engine_.CallsOf("ModifyMyInfo"),
               (std::vector<std::string>{"ModifyMyInfo(4)", "ModifyMyInfo(4)"}));

@@ -17,14 +17,15 @@
 #include "common/IniFile.h"
 #include "foundation/Globals.h"
 #include "gifts/GiftStatistic.h"
-#include "room/PersonMicForm.h"
-#include "room/PersonMicManage.h"
-#include "room/PriMicMngClass.h"
 #include "room/RoomForm.h"
 #include "room/RoomTexts.h"
-#include "room/UserListPanel.h"
 #include "room/tests/RoomFakeEngine.h"
 #include "room/tests/RoomFakeParts.h"
+#include "room/users/UserListPanel.h"
+#include "room/users/UserMenuController.h"
+#include "room/video/PersonMicForm.h"
+#include "room/video/PersonMicManage.h"
+#include "room/video/PriMicMngClass.h"
 
 namespace {
 
@@ -107,7 +108,7 @@ class RoomFormTest : public ::testing::Test {
 
 TEST_F(RoomFormTest, OpeningConnectsWithTheHallsValues) {
     ASSERT_TRUE(room_->Created());
-    EXPECT_EQ(engine_.Sink, static_cast<IClientViewSink*>(room_.data()));
+    EXPECT_EQ(engine_.Sink, &room_->Sink());
     engine_.Calls.clear();
     room_->AddRoomServer(0x0100007F);
     room_->AddRoomServer(0x0200007F);
@@ -122,13 +123,13 @@ TEST_F(RoomFormTest, OpeningConnectsWithTheHallsValues) {
 TEST_F(RoomFormTest, EnteredRoomShowsCaptionsAndCountsTheEntry) {
     Enter(50);
     EXPECT_EQ(QtToGbk(room_->windowTitle()), RoomText("88房间(me)"));
-    EXPECT_EQ(QtToGbk(room_->lblRoomName->text()), "(88)lobby");
-    EXPECT_EQ(room_->lbID->text(), "1000");
-    EXPECT_FALSE(room_->btnRoomOwnerSetting->isHidden());
-    EXPECT_FALSE(room_->frameUserCtr->btnPersonMicmanager->isEnabled());
+    EXPECT_EQ(QtToGbk(room_->Ui().lblRoomName->text()), "(88)lobby");
+    EXPECT_EQ(room_->Ui().lbID->text(), "1000");
+    EXPECT_FALSE(room_->Ui().btnRoomOwnerSetting->isHidden());
+    EXPECT_FALSE(room_->Ui().frameUserCtr->btnPersonMicmanager->isEnabled());
     EXPECT_TRUE(room_->isVisible());
     EXPECT_EQ(EnterCount, 1);
-    EXPECT_EQ(room_->pnlUserList->UserID(), kMe);
+    EXPECT_EQ(room_->Ui().pnlUserList->UserID(), kMe);
 }
 
 TEST(RoomFormCreation, MissingEngineModuleFailsTheCreation) {
@@ -148,11 +149,11 @@ TEST_F(RoomFormTest, HiddenUsersReachTheListOnlyForTheTopRanks) {
          {TCase{1, false}, TCase{100, false}, TCase{235, true}, TCase{255, true}}) {
         SCOPED_TRACE(c.MyRole);
         engine_.SetMe(kMe, "me", c.MyRole, 1010);
-        room_->pnlUserList->ClearUsers();
+        room_->Ui().pnlUserList->ClearUsers();
         AddUser(2000, 1, 0, 1);
         AddUser(2001, 1, 0, 0);
-        EXPECT_EQ(room_->pnlUserList->FindUser(2000) != nullptr, c.Listed);
-        EXPECT_NE(room_->pnlUserList->FindUser(2001), nullptr);
+        EXPECT_EQ(room_->Ui().pnlUserList->FindUser(2000) != nullptr, c.Listed);
+        EXPECT_NE(room_->Ui().pnlUserList->FindUser(2001), nullptr);
     }
 }
 
@@ -185,16 +186,18 @@ TEST_F(RoomFormTest, ShowLineFiltersMasksAndPicksThePane) {
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Html);
         masked = c.Masked;
-        const auto publicBefore = room_->hcvPublic->ShownLines().size();
-        const auto privateBefore = room_->hcvPrivate->ShownLines().size();
+        const auto publicBefore = room_->Ui().hcvPublic->ShownLines().size();
+        const auto privateBefore = room_->Ui().hcvPrivate->ShownLines().size();
         engine_.Sink->OnMessage(c.Html, c.Public ? 1 : 0, c.Kind);
-        EXPECT_EQ(room_->hcvPublic->ShownLines().size(), publicBefore + (c.PublicShows ? 1 : 0));
-        EXPECT_EQ(room_->hcvPrivate->ShownLines().size(), privateBefore + (c.PrivateShows ? 1 : 0));
+        EXPECT_EQ(room_->Ui().hcvPublic->ShownLines().size(),
+                  publicBefore + (c.PublicShows ? 1 : 0));
+        EXPECT_EQ(room_->Ui().hcvPrivate->ShownLines().size(),
+                  privateBefore + (c.PrivateShows ? 1 : 0));
         if (c.PublicShows) {
-            EXPECT_TRUE(PaneHas(room_->hcvPublic, c.PublicShows));
+            EXPECT_TRUE(PaneHas(room_->Ui().hcvPublic, c.PublicShows));
         }
         if (c.PrivateShows) {
-            EXPECT_TRUE(PaneHas(room_->hcvPrivate, c.PrivateShows));
+            EXPECT_TRUE(PaneHas(room_->Ui().hcvPrivate, c.PrivateShows));
         }
     }
 }
@@ -208,15 +211,15 @@ TEST_F(RoomFormTest, RmLinkAnswersAndTurnsTheRequestIntoText) {
     engine_.Calls.clear();
     room_->ChatLinkSelected("rm:agree_25");
     EXPECT_EQ(engine_.Calls, (std::vector<std::string>{"AnswerMicRequest(25,1)"}));
-    EXPECT_FALSE(PaneHas(room_->hcvPrivate, "action_25"));
-    EXPECT_FALSE(PaneHas(room_->hcvPrivate, "href"));
-    EXPECT_TRUE(PaneHas(room_->hcvPrivate, "OK"));
+    EXPECT_FALSE(PaneHas(room_->Ui().hcvPrivate, "action_25"));
+    EXPECT_FALSE(PaneHas(room_->Ui().hcvPrivate, "href"));
+    EXPECT_TRUE(PaneHas(room_->Ui().hcvPrivate, "OK"));
 }
 
 TEST_F(RoomFormTest, FixedAndFloatingFramesFollowTheVideoEvents) {
     Enter();
     engine_.Sink->OnVideoOpen(0, 25, "a", 1, 1010, 1, 1, 0x0100007F, 0, 5000);
-    EXPECT_EQ(room_->Frames[1]->ShownUserId, 25);
+    EXPECT_EQ(room_->Video().Frames()[1]->ShownUserId, 25);
     engine_.Sink->OnVideoOpen(0, 30, "b", 1, 1010, 2, 0x8000, 0x0100007F, 0, 5000);
     engine_.Sink->OnVideoOpen(0, 30, "b", 1, 1010, 2, 0x8000, 0x0100007F, 0, 5000);
     Flush();
@@ -230,13 +233,13 @@ TEST_F(RoomFormTest, FixedAndFloatingFramesFollowTheVideoEvents) {
     engine_.Sink->OnVideoClose(30, 0x8001);
     Flush();
     EXPECT_TRUE(FloatingFrames().empty());
-    EXPECT_EQ(room_->Frames[1]->ShownUserId, 25);
+    EXPECT_EQ(room_->Video().Frames()[1]->ShownUserId, 25);
     engine_.Sink->OnVideoClose(25, 1);
-    EXPECT_EQ(room_->Frames[1]->ShownUserId, 0);
+    EXPECT_EQ(room_->Video().Frames()[1]->ShownUserId, 0);
     // Out-of-range indexes are ignored.
     engine_.Sink->OnVideoOpen(0, 26, "c", 1, 1010, 1, 3, 0x0100007F, 0, 5000);
     engine_.Sink->OnVideoClose(26, 5);
-    for (TframeAVShow* frame : room_->Frames)
+    for (TframeAVShow* frame : room_->Video().Frames())
         EXPECT_EQ(frame->ShownUserId, 0);
 }
 
@@ -250,31 +253,31 @@ TEST_F(RoomFormTest, LeavingUserLeavesNoFrameBehind) {
     engine_.Sink->OnUserLeave(25);
     engine_.Sink->OnUserLeave(30);
     Flush();
-    EXPECT_EQ(room_->Frames[2]->ShownUserId, 0);
+    EXPECT_EQ(room_->Video().Frames()[2]->ShownUserId, 0);
     EXPECT_TRUE(FloatingFrames().empty());
-    EXPECT_EQ(room_->PersonMicManage().Count(), 0);
-    EXPECT_EQ(room_->pnlUserList->FindUser(25), nullptr);
+    EXPECT_EQ(room_->Video().PersonMicManage().Count(), 0);
+    EXPECT_EQ(room_->Ui().pnlUserList->FindUser(25), nullptr);
 }
 
 TEST_F(RoomFormTest, OwnMicGoesOffThroughTheMicMenu) {
     Enter();
-    room_->OnMicRequest(2);
+    room_->Video().OnMicRequest(2);
     EXPECT_EQ(engine_.CallsOf("RequestMic"), (std::vector<std::string>{"RequestMic(2)"}));
 
     engine_.Sink->OnVideoOpen(1, kMe, "me", 1, 1010, 1, 0, 0x0100007F, 0x0200007F, 5000);
-    EXPECT_EQ(room_->MyVideoFrame(), room_->Frames[0]);
-    EXPECT_EQ(room_->frameUserCtr->MicStateSkin(), "button_mic_state_1");
+    EXPECT_EQ(room_->Video().MyVideoFrame(), room_->Video().Frames()[0]);
+    EXPECT_EQ(room_->Ui().frameUserCtr->MicStateSkin(), "button_mic_state_1");
     engine_.Calls.clear();
-    room_->OnMicRequest(0);
+    room_->Video().OnMicRequest(0);
     EXPECT_EQ(engine_.Calls, (std::vector<std::string>{"ReleaseMic()"}));
-    EXPECT_EQ(room_->Frames[0]->ShownUserId, 0);
-    EXPECT_EQ(room_->MyVideoFrame(), nullptr);
-    EXPECT_EQ(room_->frameUserCtr->MicStateSkin(), "button_mic_state_-1");
+    EXPECT_EQ(room_->Video().Frames()[0]->ShownUserId, 0);
+    EXPECT_EQ(room_->Video().MyVideoFrame(), nullptr);
+    EXPECT_EQ(room_->Ui().frameUserCtr->MicStateSkin(), "button_mic_state_-1");
 
     // A private mic of his own closes through the manager.
     engine_.Sink->OnVideoOpen(1, kMe, "me", 1, 1010, 4, 0x8000, 0x0100007F, 0, 5000);
     ASSERT_EQ(FloatingFrames().size(), 1u);
-    room_->OnCloseVideo(kMe);
+    room_->Video().OnCloseVideo(kMe);
     Flush();
     EXPECT_TRUE(FloatingFrames().empty());
     EXPECT_EQ(engine_.CallsOf("ReleaseMic").size(), 2u);
@@ -295,19 +298,19 @@ TEST_F(RoomFormTest, ClosingSomeoneElsesPrivateMicDisconnects) {
     engine_.Sink->OnPrivateMicCut(31, "c");
     Flush();
     EXPECT_TRUE(FloatingFrames().empty());
-    EXPECT_TRUE(PaneHas(room_->hcvPrivate, RoomText("c(31) 主动断开了您的私麦连接。")));
+    EXPECT_TRUE(PaneHas(room_->Ui().hcvPrivate, RoomText("c(31) 主动断开了您的私麦连接。")));
 }
 
 TEST_F(RoomFormTest, PrivateMicManagerNeedsAPrivateMicAndCutsCheckedViewers) {
     Enter(1, 1010, 1);
-    room_->btnPersonMicmanagerClick();
-    EXPECT_EQ(room_->PersonMicDialog(), nullptr);
-    EXPECT_TRUE(PaneHas(room_->hcvPrivate, RoomText("您没有上私麦，不能查看私麦管理。")));
+    room_->Video().btnPersonMicmanagerClick();
+    EXPECT_EQ(room_->Video().PersonMicDialog(), nullptr);
+    EXPECT_TRUE(PaneHas(room_->Ui().hcvPrivate, RoomText("您没有上私麦，不能查看私麦管理。")));
 
     engine_.Sink->OnUserMic(kMe, 0, 0, 0, 2);
-    EXPECT_TRUE(room_->frameUserCtr->btnPersonMicmanager->isEnabled());
+    EXPECT_TRUE(room_->Ui().frameUserCtr->btnPersonMicmanager->isEnabled());
     engine_.Sink->OnUserMic(kMe, 0, 0, 0, -1);
-    EXPECT_FALSE(room_->frameUserCtr->btnPersonMicmanager->isEnabled());
+    EXPECT_FALSE(room_->Ui().frameUserCtr->btnPersonMicmanager->isEnabled());
 
     engine_.MyInfo.MyMic.Set(2);
     for (std::int32_t viewer : {21, 22, 23, 24}) {
@@ -315,8 +318,8 @@ TEST_F(RoomFormTest, PrivateMicManagerNeedsAPrivateMicAndCutsCheckedViewers) {
     }
     engine_.Sink->OnPrivateMicViewer(21, "v", 1010, 0, 1);  // already there
     engine_.Sink->OnPrivateMicViewer(24, "v", 1010, 0, 0);
-    room_->btnPersonMicmanagerClick();
-    TfrmPersonMic* dialog = room_->PersonMicDialog();
+    room_->Video().btnPersonMicmanagerClick();
+    TfrmPersonMic* dialog = room_->Video().PersonMicDialog();
     ASSERT_NE(dialog, nullptr);
     ASSERT_EQ(dialog->lvViewers->topLevelItemCount(), 3);
     // A viewer arriving while the dialog exists shows at once.
@@ -341,11 +344,11 @@ TEST_F(RoomFormTest, ReconnectReloadsTheEngineAndRetriesSilently) {
     engine_.Calls.clear();
 
     engine_.Sink->OnDisconnected("lost", 1);
-    EXPECT_TRUE(PaneHas(room_->hcvPrivate, "lost"));
-    EXPECT_EQ(room_->pnlUserList->FindUser(25), nullptr);
-    EXPECT_EQ(room_->Frames[0]->ShownUserId, 0);
-    EXPECT_TRUE(room_->tmrReConnect->isActive());
-    EXPECT_EQ(room_->tmrReConnect->interval(), 8000);
+    EXPECT_TRUE(PaneHas(room_->Ui().hcvPrivate, "lost"));
+    EXPECT_EQ(room_->Ui().pnlUserList->FindUser(25), nullptr);
+    EXPECT_EQ(room_->Video().Frames()[0]->ShownUserId, 0);
+    EXPECT_TRUE(room_->Session().ReconnectTimer().isActive());
+    EXPECT_EQ(room_->Session().ReconnectTimer().interval(), 8000);
     // The engine that called is closed only after its callback returned.
     EXPECT_TRUE(engine_.CallsOf("CloseInstance").empty());
     Flush();
@@ -357,12 +360,12 @@ TEST_F(RoomFormTest, ReconnectReloadsTheEngineAndRetriesSilently) {
     EXPECT_FALSE(room_->Closing());
 
     engine_.Calls.clear();
-    room_->tmrReConnectTimer();
-    EXPECT_TRUE(PaneHas(room_->hcvPrivate, RoomText("正在重连服务器....")));
+    room_->Session().tmrReConnectTimer();
+    EXPECT_TRUE(PaneHas(room_->Ui().hcvPrivate, RoomText("正在重连服务器....")));
     EXPECT_EQ(engine_.CallsOf("EnterRoom"),
               (std::vector<std::string>{"EnterRoom(88,1000,pw,digest,7,0,1)"}));
     engine_.Sink->OnRoomEntered("lobby", 0, kRoom, 10, 20, 1, 0);
-    EXPECT_FALSE(room_->tmrReConnect->isActive());
+    EXPECT_FALSE(room_->Session().ReconnectTimer().isActive());
     EXPECT_FALSE(room_->Reconnecting());
     EXPECT_EQ(EnterCount, 2);
 
@@ -379,7 +382,7 @@ TEST_F(RoomFormTest, NoRoomServerMeansNoReconnecting) {
     Enter();
     engine_.Sink->OnDisconnected("lost", 1);
     Flush();
-    EXPECT_FALSE(room_->tmrReConnect->isActive());
+    EXPECT_FALSE(room_->Session().ReconnectTimer().isActive());
     EXPECT_FALSE(room_->Reconnecting());
     EXPECT_FALSE(room_->Closing());
 }
@@ -429,10 +432,11 @@ TEST_F(RoomFormTest, ClosesExactlyOnceAndHandsOverTheGiftStatistics) {
 TEST_F(RoomFormTest, ManagerKicksFromTheUserMenu) {
     Enter(30);
     AddUser(2000);
-    room_->pnlUserList->SelectUserById(2000);
-    ASSERT_NE(room_->pnlUserList->SelectedUser(), nullptr);
-    room_->popUserListPopup();
-    QAction* drop = room_->UserMenuItems[static_cast<std::size_t>(TUserMenuItem::DropUser)];
+    room_->Ui().pnlUserList->SelectUserById(2000);
+    ASSERT_NE(room_->Ui().pnlUserList->SelectedUser(), nullptr);
+    room_->UserMenu().popUserListPopup();
+    QAction* drop =
+        room_->UserMenu().UserMenuItems[static_cast<std::size_t>(TUserMenuItem::DropUser)];
     EXPECT_TRUE(drop->isVisible());
     EXPECT_TRUE(drop->isEnabled());
     EXPECT_EQ(drop->text(), QString::fromUtf8("踢出房间"));
@@ -449,22 +453,22 @@ TEST_F(RoomFormTest, ShakeGoesToThePartnerAtMostEveryTenSeconds) {
     const QPoint home = room_->pos();
     room_->ShakeSomeBody();
     EXPECT_EQ(engine_.CallsOf("SendShake"), (std::vector<std::string>{"SendShake(25)"}));
-    EXPECT_TRUE(PaneHas(room_->hcvPrivate, RoomText("您向a(25)发送了一个窗口抖动。")));
-    ASSERT_TRUE(room_->TimerShake->isActive());
-    EXPECT_EQ(room_->TimerShake->interval(), 40);
+    EXPECT_TRUE(PaneHas(room_->Ui().hcvPrivate, RoomText("您向a(25)发送了一个窗口抖动。")));
+    ASSERT_TRUE(room_->Ui().TimerShake->isActive());
+    EXPECT_EQ(room_->Ui().TimerShake->interval(), 40);
 
     // The window moves, then comes home once the shake is over.
     room_->TimerShakeTimer();
     EXPECT_EQ(room_->pos(), home + QPoint(3, 0));
     now_ += 2001;
     room_->TimerShakeTimer();
-    EXPECT_FALSE(room_->TimerShake->isActive());
+    EXPECT_FALSE(room_->Ui().TimerShake->isActive());
     EXPECT_EQ(room_->pos(), home);
 
     now_ += 9900 - 2001;
     room_->ShakeSomeBody();
     EXPECT_EQ(engine_.CallsOf("SendShake").size(), 1u);
-    EXPECT_TRUE(PaneHas(room_->hcvPrivate, RoomText("您发送窗口抖动过于频繁，请稍候再发。")));
+    EXPECT_TRUE(PaneHas(room_->Ui().hcvPrivate, RoomText("您发送窗口抖动过于频繁，请稍候再发。")));
     now_ += 100;
     room_->ShakeSomeBody();
     EXPECT_EQ(engine_.CallsOf("SendShake").size(), 2u);
@@ -497,7 +501,7 @@ TEST_F(RoomFormTest, MissingPartsAnswerNeutrally) {
 
 TEST_F(RoomFormTest, WithoutAGiftPartTheFramesGiftButtonSendsNothing) {
     Enter();
-    room_->Frames[0]->OnGiveGift(25);
+    room_->Video().Frames()[0]->OnGiveGift(25);
     EXPECT_TRUE(engine_.CallsOf("SendGift").empty());
 }
 

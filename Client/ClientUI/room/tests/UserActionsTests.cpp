@@ -3,8 +3,8 @@
 #include <map>
 
 #include "room/RoomTexts.h"
-#include "room/UserActions.h"
 #include "room/tests/RoomFakeEngine.h"
+#include "room/users/UserActions.h"
 
 namespace {
 

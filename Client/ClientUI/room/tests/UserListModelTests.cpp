@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "common/GbkText.h"
-#include "room/UserListPanel.h"
+#include "room/users/UserListPanel.h"
 
 namespace {
 

@@ -14,9 +14,9 @@
 #include "common/GbkText.h"
 #include "foundation/ChatApplication.h"
 #include "foundation/ImageList.h"
-#include "room/HintWindow.h"
-#include "room/UserListPanel.h"
-#include "room/UserListView.h"
+#include "room/users/HintWindow.h"
+#include "room/users/UserListPanel.h"
+#include "room/users/UserListView.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "common/GbkText.h"
-#include "room/UserSearch.h"
+#include "room/users/UserSearch.h"
 
 namespace {
 

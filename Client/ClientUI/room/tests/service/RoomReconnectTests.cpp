@@ -14,8 +14,8 @@
 #include "foundation/Globals.h"
 #include "room/RoomForm.h"
 #include "room/RoomTexts.h"
-#include "room/UserListPanel.h"
 #include "room/tests/RoomFakeEngine.h"
+#include "room/users/UserListPanel.h"
 
 extern "C" void SetApplication(IApplication* application);
 
@@ -79,7 +79,7 @@ TEST_F(RoomAgainstService, ReconnectsAfterTheServiceRestartsAndRefills) {
     const int entriesBefore = EnterCount;
     room->OpenRoom(1002, kUser.id, false, 0, Md5Hex(kUser.password), "");
     ASSERT_TRUE(RunUntil([&] { return room->isVisible(); })) << "not entered";
-    ASSERT_TRUE(RunUntil([&] { return room->pnlUserList->FindUser(kUser.id) != nullptr; }));
+    ASSERT_TRUE(RunUntil([&] { return room->Ui().pnlUserList->FindUser(kUser.id) != nullptr; }));
 
     // A second client comes in and shows in the list.
     auto other = std::make_unique<TClientEngineHelper>();
@@ -88,33 +88,33 @@ TEST_F(RoomAgainstService, ReconnectsAfterTheServiceRestartsAndRefills) {
     other->Engine->SetViewSink(&otherSink);
     other->Engine->AddServer(ResolveHost("127.0.0.1"));
     other->Engine->EnterRoom(1002, kVip.id, "", Md5Hex(kVip.password).c_str(), 0, 0, 0);
-    ASSERT_TRUE(RunUntil([&] { return room->pnlUserList->FindUser(kVip.id) != nullptr; }));
+    ASSERT_TRUE(RunUntil([&] { return room->Ui().pnlUserList->FindUser(kVip.id) != nullptr; }));
 
     service->Shutdown();
     ASSERT_TRUE(RunUntil([&] { return room->Reconnecting(); })) << "no reconnect started";
-    EXPECT_EQ(room->pnlUserList->Model().AllCount(), 0);
-    EXPECT_TRUE(room->tmrReConnect->isActive());
+    EXPECT_EQ(room->Ui().pnlUserList->Model().AllCount(), 0);
+    EXPECT_TRUE(room->Session().ReconnectTimer().isActive());
 
     // Attempts against the stopped service fail silently.
     RunUntil([] { return false; }, 1000);
     EXPECT_TRUE(boxes_.empty());
-    EXPECT_TRUE(PaneHas(room->hcvPrivate, RoomText("正在重连服务器....")));
+    EXPECT_TRUE(PaneHas(room->Ui().hcvPrivate, RoomText("正在重连服务器....")));
 
     RoomHarness again({}, dir, port);
     ASSERT_TRUE(again.Ok());
     ASSERT_TRUE(RunUntil([&] { return !room->Reconnecting(); }, 10000)) << "did not reconnect";
-    EXPECT_FALSE(room->tmrReConnect->isActive());
+    EXPECT_FALSE(room->Session().ReconnectTimer().isActive());
     EXPECT_EQ(EnterCount, entriesBefore + 2);
-    ASSERT_TRUE(RunUntil([&] { return room->pnlUserList->FindUser(kUser.id) != nullptr; }));
+    ASSERT_TRUE(RunUntil([&] { return room->Ui().pnlUserList->FindUser(kUser.id) != nullptr; }));
 
     // The other client comes back the same way and fills the list again.
     other->CreateInstance();
     other->Engine->SetViewSink(&otherSink);
     other->Engine->AddServer(ResolveHost("127.0.0.1"));
     other->Engine->EnterRoom(1002, kVip.id, "", Md5Hex(kVip.password).c_str(), 0, 0, 0);
-    ASSERT_TRUE(RunUntil([&] { return room->pnlUserList->FindUser(kVip.id) != nullptr; }));
+    ASSERT_TRUE(RunUntil([&] { return room->Ui().pnlUserList->FindUser(kVip.id) != nullptr; }));
     other->Engine->LeaveRoom();
-    EXPECT_TRUE(RunUntil([&] { return room->pnlUserList->FindUser(kVip.id) == nullptr; }));
+    EXPECT_TRUE(RunUntil([&] { return room->Ui().pnlUserList->FindUser(kVip.id) == nullptr; }));
 
     other.reset();
     room->close();

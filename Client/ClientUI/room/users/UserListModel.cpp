@@ -5,21 +5,16 @@
 #include "common/CodeTables.h"
 #include "common/GbkText.h"
 #include "common/Ranks.h"
-#include "room/UserListPanel.h"
+#include "room/users/UserListModel.h"
 
 namespace {
 
-int LowByte(int role) {
-    return role & 0xFF;
-}
-
-bool IsStarCode(int star) {
-    return star >= 2016 && star <= 2023;
-}
+using rank::RoleRank;
+namespace roles = rank::role;
 
 // A star counts for the host grades only (levels 2000 to 2099).
 bool HostWithStar(int level, int star) {
-    return IsStarCode(star) && level / 100 == 20;
+    return rank::IsStarCode(star) && rank::IsHostGrade(level);
 }
 
 int LevelSortKey(int level) {
@@ -127,7 +122,7 @@ constexpr int kImageChatBanned = 39;
 constexpr int kMaxFace = 38;
 
 bool Privileged(const TRoomUser& u) {
-    return rank::IsPrivileged(static_cast<std::uint8_t>(LowByte(u.Role)),
+    return rank::IsPrivileged(static_cast<std::uint8_t>(RoleRank(u.Role)),
                               static_cast<std::uint16_t>(u.Level));
 }
 
@@ -159,7 +154,7 @@ std::string SearchExtraOf(const TRoomUser& u) {
     else if (u.Camera)
         extra = CameraText();
     extra += '\t';
-    extra += LevelTitle(static_cast<std::uint8_t>(LowByte(u.Role)),
+    extra += LevelTitle(static_cast<std::uint8_t>(RoleRank(u.Role)),
                         static_cast<std::uint16_t>(u.Level), static_cast<std::uint16_t>(u.Star));
     return extra;
 }
@@ -180,32 +175,32 @@ std::int16_t UserSortKey(int role, int level, int star) {
     int key = LevelSortKey(level);
     if (HostWithStar(level, star) && key < 130)
         key = 130;
-    switch (LowByte(role)) {
-        case 25:
+    switch (RoleRank(role)) {
+        case roles::kAgent:
             key = 165;
             break;
-        case 49:
+        case roles::kDeputy:
             key = level == 2500 ? 162 : 160;
             break;
-        case 50:
+        case roles::kOwner:
             key = 170;
             break;
-        case 60:
+        case roles::kDistrictHead:
             key = 20;
             break;
-        case 70:
+        case roles::kPatrol:
             key = 30;
             break;
-        case 100:
+        case roles::kCityLord:
             key = 280;
             break;
-        case 200:
+        case roles::kCityLady:
             key = 270;
             break;
-        case 235:
+        case roles::kService:
             key = 35;
             break;
-        case 255:
+        case roles::kSiteMaster:
             key = 40;
             break;
         default:
@@ -215,7 +210,7 @@ std::int16_t UserSortKey(int role, int level, int star) {
 }
 
 bool UserBadge(int role, int level) {
-    if (role < 25)
+    if (role < roles::kAgent)
         return false;
     switch (level) {
         case 1022:
@@ -229,13 +224,13 @@ bool UserBadge(int role, int level) {
         default:
             break;
     }
-    switch (LowByte(role)) {
-        case 49:
-        case 50:
-        case 70:
-        case 100:
-        case 200:
-        case 255:
+    switch (RoleRank(role)) {
+        case roles::kDeputy:
+        case roles::kOwner:
+        case roles::kPatrol:
+        case roles::kCityLord:
+        case roles::kCityLady:
+        case roles::kSiteMaster:
             return false;
         default:
             return true;
@@ -246,27 +241,27 @@ int UserRankImage(int role, int level, int star) {
     int r = LevelRankImage(level);
     if (HostWithStar(level, star))
         r = 107;
-    switch (LowByte(role)) {
-        case 25:
-        case 50:
+    switch (RoleRank(role)) {
+        case roles::kAgent:
+        case roles::kOwner:
             r = 127;
             break;
-        case 60:
+        case roles::kDistrictHead:
             r = 131;
             break;
-        case 70:
+        case roles::kPatrol:
             r = 135;
             break;
-        case 100:
+        case roles::kCityLord:
             r = 143;
             break;
-        case 200:
+        case roles::kCityLady:
             r = 147;
             break;
-        case 235:
+        case roles::kService:
             r = 67;
             break;
-        case 255:
+        case roles::kSiteMaster:
             r = 139;
             break;
         default:
@@ -274,9 +269,9 @@ int UserRankImage(int role, int level, int star) {
     }
     if (level == 2500)
         r = 127;
-    if (LowByte(role) == 100)
+    if (RoleRank(role) == roles::kCityLord)
         r = 143;
-    else if (LowByte(role) == 200)
+    else if (RoleRank(role) == roles::kCityLady)
         r = 147;
     return r;
 }
@@ -302,9 +297,9 @@ std::array<TIconCell, 3> UserCells(const TRoomUser& u) {
         cells[2] = TIconCell::Static(u.ChatBanned ? kImageChatBanned : face);
     }
     cells[1] = UserMicCell(u);
-    if (LowByte(u.Role) == 49)
+    if (RoleRank(u.Role) == roles::kDeputy)
         cells[2] = TIconCell::Animated(123, 126);
-    else if (LowByte(u.Role) == 50)
+    else if (RoleRank(u.Role) == roles::kOwner)
         cells[2] = TIconCell::Animated(151, 154);
     return cells;
 }
@@ -312,7 +307,7 @@ std::array<TIconCell, 3> UserCells(const TRoomUser& u) {
 bool UserInTab(const TRoomUser& u, int tab) {
     switch (tab) {
         case kTabManagers:
-            return u.Role >= 25 && u.Role <= 255;
+            return u.Role >= roles::kAgent && u.Role <= roles::kSiteMaster;
         case kTabMic:
             return CountsAsOnMic(u.Mic);
         default:
@@ -323,8 +318,8 @@ bool UserInTab(const TRoomUser& u, int tab) {
 bool CountsAsUser(const TRoomUser& u) {
     return u.UserID > 0;
 }
-bool CountsAsManager(int role) {
-    return LowByte(role) >= 25;
+bool CountsAsManager(int roleWord) {
+    return rank::CountsAsManager(roleWord);
 }
 bool CountsAsOnMic(int mic) {
     return mic >= 1 && mic <= 20;
@@ -337,7 +332,7 @@ std::string UserHintText(const TRoomUser& u, int column) {
         case kColFace:
             if (column == kColRank && privileged)
                 return {};
-            return LevelTitle(static_cast<std::uint8_t>(LowByte(u.Role)),
+            return LevelTitle(static_cast<std::uint8_t>(RoleRank(u.Role)),
                               static_cast<std::uint16_t>(u.Level),
                               static_cast<std::uint16_t>(u.Star));
         case kColMic:
@@ -383,6 +378,7 @@ TRoomUser* TUserListModel::AddUser(std::int32_t user, const std::string& nickNam
     search_.Append(std::to_string(user), SearchTextOf(*u), SearchExtraOf(*u));
     if (!searchText_.empty())
         Search();
+    Changed();
     return u;
 }
 
@@ -396,6 +392,8 @@ void TUserListModel::RemoveUser(std::int32_t user) {
     byId_.erase(it);
     search_.RemoveAt(index);
     users_.erase(users_.begin() + static_cast<std::ptrdiff_t>(index));
+    if (observer_ != nullptr)
+        observer_->RosterUserGone(user);
 }
 
 void TUserListModel::ClearUsers() {
@@ -404,6 +402,8 @@ void TUserListModel::ClearUsers() {
     users_.clear();
     search_.Clear();
     allCount_ = managerCount_ = micCount_ = 0;
+    if (observer_ != nullptr)
+        observer_->RosterUserGone(0);
 }
 
 TRoomUser* TUserListModel::FindUser(std::int32_t user) const {
@@ -479,6 +479,7 @@ void TUserListModel::SetUserMic(std::int32_t user, int mic) {
     u->Mic = static_cast<std::int16_t>(mic);
     u->Cells[1] = UserMicCell(*u);
     UpdateSearchItem(*u);
+    Changed();
 }
 
 void TUserListModel::SetUserRole(std::int32_t user, int role) {
@@ -492,6 +493,7 @@ void TUserListModel::SetUserRole(std::int32_t user, int role) {
     u->Badge = UserBadge(u->Role, u->Level);
     DropRow(user);
     BuildRow(*u);
+    Changed();
 }
 
 void TUserListModel::SetUserNameFace(std::int32_t user, const std::string& nickName, int face) {
@@ -503,6 +505,7 @@ void TUserListModel::SetUserNameFace(std::int32_t user, const std::string& nickN
     UpdateSearchItem(*u);
     DropRow(user);
     BuildRow(*u);
+    Changed();
 }
 
 void TUserListModel::SetUserBanChat(std::int32_t user, bool banned) {
@@ -512,17 +515,20 @@ void TUserListModel::SetUserBanChat(std::int32_t user, bool banned) {
     u->ChatBanned = banned;
     DropRow(user);
     BuildRow(*u);
+    Changed();
 }
 
 void TUserListModel::SetUserSeal(std::int32_t user, std::int32_t sealPicture) {
-    if (TRoomUser* u = FindUser(user))
+    if (TRoomUser* u = FindUser(user)) {
         u->SealPicture = sealPicture;
+        Changed();
+    }
 }
 
 void TUserListModel::ResetCityRanks() {
     // SetUserRole moves rows, never records, so the walk over users_ holds.
     for (const auto& u : users_)
-        if (u->Role == 100 || u->Role == 200)
+        if (u->Role == roles::kCityLord || u->Role == roles::kCityLady)
             SetUserRole(u->UserID, u->Level / 100);
 }
 

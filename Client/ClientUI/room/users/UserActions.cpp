@@ -1,13 +1,17 @@
-#include "room/UserActions.h"
+#include "room/users/UserActions.h"
 
 #include <cstdio>
 
+#include "common/Ranks.h"
 #include "engine/ClientEngineInf.h"
 #include "room/RoomTexts.h"
 
 namespace {
 
 using I = TUserMenuItem;
+using namespace rank::role;
+using rank::IsMemberGrade;
+namespace level = rank::level;
 
 constexpr std::array<TUserMenuItemInfo, kUserMenuItemCount> kItems{{
     {"miAddMic", "邀请主持节目", 4, false},
@@ -39,11 +43,6 @@ constexpr std::array kAdminItems{I::AddMic,           I::AddRoomManager, I::AddT
 constexpr std::array kOtherItems{I::SelectGiveUser, I::GiftAttachMessage, I::Seal,
                                  I::ClearSeal,      I::SelectToChat,      I::ReqMic};
 
-// The level is a 10xx member level at or above `from`.
-bool MemberLevelFrom(std::int16_t level, int from) {
-    return level >= from && level / 100 == 10;
-}
-
 }  // namespace
 
 const TUserMenuItemInfo& UserMenuItemInfo(TUserMenuItem item) {
@@ -66,18 +65,18 @@ void TUserMenuState::Open(const TUserMenuContext& c) {
 
     // 1, 2
     for (I item : kAdminItems)
-        At(item).Visible = c.MyRole >= 29;
+        At(item).Visible = c.MyRole >= kTempManager;
     for (I item : kAdminItems)
         At(item).Enabled = true;
     for (I item : kOtherItems)
         At(item).Enabled = true;
     // 3
-    if (c.TargetRole == 29) {
+    if (c.TargetRole == kTempManager) {
         At(I::AddTmpManager).Caption = RoomText("取消临时管理员");
-    } else if (c.TargetRole < 29) {
+    } else if (c.TargetRole < kTempManager) {
         At(I::AddTmpManager).Caption = RoomText("任命临时管理员");
     }
-    At(I::AddTmpManager).Enabled = c.TargetRole <= 29;
+    At(I::AddTmpManager).Enabled = c.TargetRole <= kTempManager;
     // 4, 5
     At(I::BanChat).Caption =
         c.TargetChatBanned ? RoomText("取消房间禁言") : RoomText("添加房间禁言");
@@ -85,8 +84,8 @@ void TUserMenuState::Open(const TUserMenuContext& c) {
     // 6
     enable({I::CancelPriMic, I::ReqMic}, c.TargetMic > 1);
     // 7
-    At(I::UserInfo).Visible = c.MyRole >= 235;
-    At(I::DropAndBlackIP).Visible = c.MyRole >= 235;
+    At(I::UserInfo).Visible = c.MyRole >= kService;
+    At(I::DropAndBlackIP).Visible = c.MyRole >= kService;
     // 8
     if (self) {
         for (I item : kAdminItems)
@@ -99,35 +98,33 @@ void TUserMenuState::Open(const TUserMenuContext& c) {
     At(I::Seal).Enabled = c.TargetSealPicture < 0;
     At(I::ClearSeal).Enabled = c.TargetSealPicture >= 0;
     // 10
-    At(I::InquiryIP).Enabled = MemberLevelFrom(c.MyLevel, 1060) || c.MyRole > 49;
+    At(I::InquiryIP).Enabled = IsMemberGrade(c.MyLevel, level::kSuperManager) || c.MyRole > kDeputy;
     // 11, 12, 13
-    if (c.MyRole < 29) {
+    if (c.MyRole < kTempManager) {
         enable({I::AddMic, I::CancelPriMic, I::AddTmpManager, I::BanChat, I::DropUser, I::BlackUser,
                 I::DropAndBalckUser, I::DropAndBlackIP, I::AddVIPMic},
                false);
     }
-    if (c.MyRole < 30) {
+    if (c.MyRole < kRoomManager) {
         enable({I::AddMic, I::CancelPriMic, I::AddTmpManager, I::BlackUser, I::DropAndBalckUser,
                 I::DropAndBlackIP, I::AddVIPMic},
                false);
     }
-    if (c.MyRole < 49) {
+    if (c.MyRole < kDeputy) {
         enable(
             {I::CancelPriMic, I::BlackUser, I::DropAndBalckUser, I::DropAndBlackIP, I::AddVIPMic},
             false);
     }
     // 14, 15, 16
-    if (MemberLevelFrom(c.MyLevel, 1050))
+    if (IsMemberGrade(c.MyLevel, level::kRich))
         enable({I::CancelPriMic, I::AddVIPMic}, true);
-    if (MemberLevelFrom(c.MyLevel, 1060)) {
+    if (IsMemberGrade(c.MyLevel, level::kSuperManager)) {
         enable({I::CancelPriMic, I::BlackUser, I::DropAndBalckUser, I::AddVIPMic}, true);
     }
-    if (c.MyLevel >= 2016 && c.MyLevel <= 2023)
+    if (rank::IsStarCode(c.MyLevel))
         enable({I::CancelPriMic}, true);
     // 17
-    const int lowRole = c.MyRole & 0xFF;
-    At(I::AddRoomManager).Enabled = lowRole == 49 || lowRole == 50 || lowRole == 235 ||
-                                    lowRole == 255 || c.MyUserId == c.OwnerId ||
+    At(I::AddRoomManager).Enabled = rank::IsRoomHeadOrStaff(c.MyRole) || c.MyUserId == c.OwnerId ||
                                     c.MyUserId == c.DeputyId1 || c.MyUserId == c.DeputyId2;
 }
 
@@ -145,11 +142,11 @@ bool SendUserMenuCommand(TUserMenuItem item, const TUserMenuContext& c, IClientE
             engine.AddRoomManager(target);
             return true;
         case I::AddTmpManager:
-            if (c.TargetRole < 29) {
+            if (c.TargetRole < kTempManager) {
                 engine.AddTempManager(target);
                 return true;
             }
-            if (c.TargetRole == 29) {
+            if (c.TargetRole == kTempManager) {
                 engine.RemoveTempManager(target);
                 return true;
             }
@@ -173,7 +170,7 @@ bool SendUserMenuCommand(TUserMenuItem item, const TUserMenuContext& c, IClientE
             engine.CancelMic(target);
             return true;
         case I::UserInfo:
-            if (c.MyRole >= 235 && target != c.MyUserId) {
+            if (c.MyRole >= kService && target != c.MyUserId) {
                 engine.QueryUserDetails(target);
                 return true;
             }

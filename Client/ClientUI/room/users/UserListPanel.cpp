@@ -1,4 +1,4 @@
-#include "room/UserListPanel.h"
+#include "room/users/UserListPanel.h"
 
 #include <QContextMenuEvent>
 #include <QFocusEvent>
@@ -18,8 +18,8 @@
 #include "common/GbkText.h"
 #include "foundation/ImageList.h"
 #include "foundation/SkinData.h"
-#include "room/HintWindow.h"
-#include "room/UserListView.h"
+#include "room/users/HintWindow.h"
+#include "room/users/UserListView.h"
 
 namespace {
 
@@ -55,7 +55,7 @@ int TUserListView::RowAt(int y) const {
     if (y < 0)
         return -1;
     const int row = (y + verticalScrollBar()->value()) / kRowHeight;
-    return row < panel_->model_.RowCount() ? row : -1;
+    return row < panel_->model_->RowCount() ? row : -1;
 }
 
 int TUserListView::ColumnLeft(int column) {
@@ -83,7 +83,7 @@ QRect TUserListView::RowRect(int row) const {
 }
 
 void TUserListView::UpdateScrollRange() {
-    const int content = panel_->model_.RowCount() * kRowHeight;
+    const int content = panel_->model_->RowCount() * kRowHeight;
     verticalScrollBar()->setRange(0, std::max(0, content - viewport()->height()));
 }
 
@@ -107,7 +107,7 @@ void TUserListView::resizeEvent(QResizeEvent* event) {
 void TUserListView::paintEvent(QPaintEvent* event) {
     QPainter p(viewport());
     p.fillRect(event->rect(), Qt::white);
-    const TUserListModel& m = panel_->model_;
+    const TUserListModel& m = *panel_->model_;
     const int scroll = verticalScrollBar()->value();
     const int first = std::max(0, (event->rect().top() + scroll) / kRowHeight);
     const int last = std::min(m.RowCount() - 1, (event->rect().bottom() + scroll) / kRowHeight);
@@ -161,7 +161,7 @@ void TUserListView::PaintRow(QPainter& p, int row, const TRoomUser& u, bool sele
 
 void TUserListView::mousePressEvent(QMouseEvent* event) {
     const int row = RowAt(event->position().toPoint().y());
-    const TUserListModel& m = panel_->model_;
+    const TUserListModel& m = *panel_->model_;
     if (event->button() == Qt::LeftButton || event->button() == Qt::RightButton) {
         setFocus(Qt::MouseFocusReason);
         panel_->SelectRowUser(row >= 0 ? m.RowUser(row)->UserID : 0);
@@ -172,7 +172,7 @@ void TUserListView::mousePressEvent(QMouseEvent* event) {
         const std::string nick = u->NickName;
         // The handlers may change the list; each gets the row as it was.
         panel_->RaiseSelect(panel_->OnSelectUser, u, id, nick);
-        panel_->RaiseSelect(panel_->OnSelectUserToGift, panel_->model_.FindUser(id), id, nick);
+        panel_->RaiseSelect(panel_->OnSelectUserToGift, panel_->model_->FindUser(id), id, nick);
     }
     event->accept();
 }
@@ -180,7 +180,7 @@ void TUserListView::mousePressEvent(QMouseEvent* event) {
 void TUserListView::mouseDoubleClickEvent(QMouseEvent* event) {
     const int row = RowAt(event->position().toPoint().y());
     if (row >= 0 && event->button() == Qt::LeftButton) {
-        const TRoomUser* u = panel_->model_.RowUser(row);
+        const TRoomUser* u = panel_->model_->RowUser(row);
         panel_->RaiseSelect(panel_->OnSelectUserToGift, u, u->UserID, u->NickName);
     }
     event->accept();
@@ -194,7 +194,7 @@ void TUserListView::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void TUserListView::keyPressEvent(QKeyEvent* event) {
-    const TUserListModel& m = panel_->model_;
+    const TUserListModel& m = *panel_->model_;
     if (m.RowCount() == 0) {
         QAbstractScrollArea::keyPressEvent(event);
         return;
@@ -259,7 +259,7 @@ void TUserListView::UpdateHint(const QPoint& pos, const QPoint& globalPos) {
     hintColumn_ = col;
     std::string text;
     if (row >= 0 && col >= 0)
-        text = UserHintText(*panel_->model_.RowUser(row), col);
+        text = UserHintText(*panel_->model_->RowUser(row), col);
     if (text.empty())
         panel_->FHintWindow->HideHint();
     else
@@ -273,7 +273,11 @@ void TUserListView::HideHint() {
 
 // ---- TUserListPanel -------------------------------------------------------
 
-TUserListPanel::TUserListPanel(QWidget* parent) : QWidget(parent) {
+TUserListPanel::TUserListPanel(QWidget* parent, TUserListModel* roster)
+    : QWidget(parent),
+      ownRoster_(roster != nullptr ? nullptr : std::make_unique<TUserListModel>()),
+      model_(roster != nullptr ? roster : ownRoster_.get()) {
+    model_->SetObserver(this);
     setObjectName("pnlUserList");
     resize(145, 220);
     QFont listFont(QString::fromUtf8("宋体"));
@@ -287,7 +291,7 @@ TUserListPanel::TUserListPanel(QWidget* parent) : QWidget(parent) {
     // 70 pixels a tab, wider only when a caption needs it ("全部/5000").
     pcUserList->setStyleSheet("QTabBar::tab { min-width: 58px; padding: 2px 4px; }");
     for (int tab = kTabAll; tab <= kTabMic; ++tab) {
-        captions_[std::size_t(tab)] = model_.TabCaption(tab);
+        captions_[std::size_t(tab)] = model_->TabCaption(tab);
         pcUserList->addTab(FromGbk(captions_[std::size_t(tab)]));
     }
     SetSkinName(pcUserList, "tab");
@@ -333,13 +337,28 @@ TUserListPanel::TUserListPanel(QWidget* parent) : QWidget(parent) {
 
     connect(pcUserList, &QTabBar::currentChanged, this, &TUserListPanel::pcUserListChange);
     connect(edtSearch, &QLineEdit::textChanged, this, [this](const QString& text) {
-        model_.SetSearchText(Utf8ToGbk(text.toStdString()));
+        model_->SetSearchText(Utf8ToGbk(text.toStdString()));
         if (edtSearch->hasFocus() && !searching_)
             edtSearchChange();
     });
 }
 
+// A roster of someone else's is detached by its owner before it goes.
 TUserListPanel::~TUserListPanel() = default;
+
+void TUserListPanel::DetachRoster() {
+    model_->SetObserver(nullptr);
+    ownRoster_ = std::make_unique<TUserListModel>();
+    model_ = ownRoster_.get();
+    model_->SetObserver(this);
+    selectedId_ = 0;
+}
+
+void TUserListPanel::RosterUserGone(std::int32_t user) {
+    if (user == 0 || user == selectedId_)
+        selectedId_ = 0;
+    SyncView();
+}
 
 void TUserListPanel::SetImages(const TImageList* userImages, const TImageList* sealImages,
                                const QImage* badgePicture) {
@@ -350,9 +369,9 @@ void TUserListPanel::SetImages(const TImageList* userImages, const TImageList* s
 }
 
 void TUserListPanel::SyncView() {
-    if (pcUserList->currentIndex() != model_.ActiveTab()) {
+    if (pcUserList->currentIndex() != model_->ActiveTab()) {
         syncingTabs_ = true;
-        pcUserList->setCurrentIndex(model_.ActiveTab());
+        pcUserList->setCurrentIndex(model_->ActiveTab());
         syncingTabs_ = false;
     }
     lvList->viewport()->update();
@@ -368,7 +387,7 @@ void TUserListPanel::SyncView() {
 void TUserListPanel::FlushView() {
     viewSyncPosted_ = false;
     for (int tab = kTabAll; tab <= kTabMic; ++tab) {
-        std::string caption = model_.TabCaption(tab);
+        std::string caption = model_->TabCaption(tab);
         if (caption != captions_[std::size_t(tab)]) {
             pcUserList->setTabText(tab, FromGbk(caption));
             captions_[std::size_t(tab)] = std::move(caption);
@@ -380,30 +399,22 @@ void TUserListPanel::FlushView() {
 TRoomUser* TUserListPanel::AddUser(std::int32_t user, const std::string& nickName, int role,
                                    int level, int star, int mic, int face, bool camera, bool hidden,
                                    bool chatBanned, std::int32_t sealPicture) {
-    TRoomUser* u = model_.AddUser(user, nickName, role, level, star, mic, face, camera, hidden,
-                                  chatBanned, sealPicture);
-    if (u)
-        SyncView();
-    return u;
+    return model_->AddUser(user, nickName, role, level, star, mic, face, camera, hidden, chatBanned,
+                           sealPicture);
 }
 
 void TUserListPanel::RemoveUser(std::int32_t user) {
-    if (user == selectedId_)
-        selectedId_ = 0;
-    model_.RemoveUser(user);
-    SyncView();
+    model_->RemoveUser(user);
 }
 
 void TUserListPanel::ClearUsers() {
-    selectedId_ = 0;
-    model_.ClearUsers();
-    SyncView();
+    model_->ClearUsers();
 }
 
 TRoomUser* TUserListPanel::SelectedUser() const {
-    if (selectedId_ == 0 || model_.RowOf(selectedId_) < 0)
+    if (selectedId_ == 0 || model_->RowOf(selectedId_) < 0)
         return nullptr;
-    return model_.FindUser(selectedId_);
+    return model_->FindUser(selectedId_);
 }
 
 void TUserListPanel::SelectRowUser(std::int32_t user) {
@@ -420,7 +431,7 @@ void TUserListPanel::RaiseSelect(const TSelectUser& event, const TRoomUser* row,
 }
 
 void TUserListPanel::LocateUser(std::int32_t user) {
-    const int row = model_.RowOf(user);
+    const int row = model_->RowOf(user);
     if (row < 0)
         return;
     lvList->setFocus(Qt::OtherFocusReason);
@@ -432,11 +443,11 @@ void TUserListPanel::LocateUser(std::int32_t user) {
 void TUserListPanel::SelectUserById(std::int32_t user) {
     if (user == userId_)
         return;
-    const TRoomUser* u = model_.FindUser(user);
+    const TRoomUser* u = model_->FindUser(user);
     if (!u)
         return;
     const std::string nick = u->NickName;
-    const int row = model_.RowOf(user);
+    const int row = model_->RowOf(user);
     if (row < 0) {
         RaiseSelect(OnSelectUser, nullptr, user, nick);
         return;
@@ -446,33 +457,27 @@ void TUserListPanel::SelectUserById(std::int32_t user) {
 }
 
 void TUserListPanel::SetUserMic(std::int32_t user, int mic) {
-    model_.SetUserMic(user, mic);
-    SyncView();
+    model_->SetUserMic(user, mic);
 }
 
 void TUserListPanel::SetUserRole(std::int32_t user, int role) {
-    model_.SetUserRole(user, role);
-    SyncView();
+    model_->SetUserRole(user, role);
 }
 
 void TUserListPanel::SetUserNameFace(std::int32_t user, const std::string& nickName, int face) {
-    model_.SetUserNameFace(user, nickName, face);
-    SyncView();
+    model_->SetUserNameFace(user, nickName, face);
 }
 
 void TUserListPanel::SetUserBanChat(std::int32_t user, bool banned) {
-    model_.SetUserBanChat(user, banned);
-    SyncView();
+    model_->SetUserBanChat(user, banned);
 }
 
 void TUserListPanel::SetUserSeal(std::int32_t user, std::int32_t sealPicture) {
-    model_.SetUserSeal(user, sealPicture);
-    lvList->viewport()->update();
+    model_->SetUserSeal(user, sealPicture);
 }
 
 void TUserListPanel::ResetCityRanks() {
-    model_.ResetCityRanks();
-    SyncView();
+    model_->ResetCityRanks();
 }
 
 void TUserListPanel::SetActiveTab(int tab) {
@@ -482,7 +487,7 @@ void TUserListPanel::SetActiveTab(int tab) {
 void TUserListPanel::pcUserListChange(int tab) {
     if (syncingTabs_ || tab < 0)
         return;
-    model_.SetActiveTab(tab);
+    model_->SetActiveTab(tab);
     SyncView();
 }
 
@@ -492,15 +497,15 @@ void TUserListPanel::edtSearchChange() {
 
 void TUserListPanel::Search() {
     searching_ = true;
-    model_.SetSearchText(Utf8ToGbk(edtSearch->text().toStdString()));
-    model_.Search();
+    model_->SetSearchText(Utf8ToGbk(edtSearch->text().toStdString()));
+    model_->Search();
     SyncView();
     searching_ = false;
 }
 
 void TUserListPanel::TimerTick() {
-    model_.Tick();
-    if (model_.RowCount() > 0)
+    model_->Tick();
+    if (model_->RowCount() > 0)
         lvList->viewport()->update(0, 0, TUserListView::ColumnLeft(kColNick),
                                    lvList->viewport()->height());
 }

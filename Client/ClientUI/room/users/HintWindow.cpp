@@ -1,4 +1,4 @@
-#include "room/HintWindow.h"
+#include "room/users/HintWindow.h"
 
 #include <QGuiApplication>
 #include <QPainter>

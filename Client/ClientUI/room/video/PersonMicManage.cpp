@@ -1,4 +1,4 @@
-#include "room/PersonMicManage.h"
+#include "room/video/PersonMicManage.h"
 
 #include <algorithm>
 

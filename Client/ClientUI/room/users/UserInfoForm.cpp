@@ -1,4 +1,4 @@
-#include "room/UserInfoForm.h"
+#include "room/users/UserInfoForm.h"
 
 #include <QFormLayout>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "room/PersonMicForm.h"
+#include "room/video/PersonMicForm.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -7,8 +7,8 @@
 #include <QVBoxLayout>
 
 #include "common/CodeTables.h"
-#include "room/PersonMicManage.h"
 #include "room/RoomTexts.h"
+#include "room/video/PersonMicManage.h"
 
 TfrmPersonMic::TfrmPersonMic(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QString::fromUtf8("我的私麦"));

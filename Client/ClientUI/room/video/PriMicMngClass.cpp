@@ -1,4 +1,4 @@
-#include "room/PriMicMngClass.h"
+#include "room/video/PriMicMngClass.h"
 
 TPriMicMng::~TPriMicMng() {
     CloseAll();

@@ -1,4 +1,4 @@
-#include "room/UserSearch.h"
+#include "room/users/UserSearch.h"
 
 #include <PinyinTable.h>
 
