@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QPointer>
 #include <QTimer>
 
@@ -30,14 +29,7 @@ namespace {
 
 // Runs the Qt event loop until `done` holds or the time is up.
 bool RunUntil(const std::function<bool()>& done, int ms = 8000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
+    return PumpQt(done, std::chrono::milliseconds(ms));
 }
 
 bool PaneHas(THtmlChatView* pane, const std::string& text) {
