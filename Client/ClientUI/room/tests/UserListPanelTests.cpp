@@ -12,24 +12,16 @@
 #include <vector>
 
 #include "common/GbkText.h"
-#include "foundation/ChatApplication.h"
 #include "foundation/ImageList.h"
 #include "room/users/HintWindow.h"
 #include "room/users/UserListPanel.h"
 #include "room/users/UserListView.h"
+#include "testsupport/TestApplication.h"
 
 namespace {
 
 QApplication& UserListApp() {
-    static int argc = 1;
-    static char name[] = "RoomTests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = [] {
-        if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance()))
-            return existing;
-        return static_cast<QApplication*>(new TChatApplication(argc, argv));
-    }();
-    return *app;
+    return TestApplication();
 }
 
 std::string G(const char* utf8) {
@@ -280,6 +272,35 @@ TEST(HintWindow, StaysOnScreenAndBreaksLinesAtCarriageReturns) {
     EXPECT_GT(hint.height(), oneLine.height());
     hint.ShowHintAt(QPoint(10, 10), QString());
     EXPECT_FALSE(hint.isVisible());
+}
+
+// In a room the list shows the session's roster: what changes the roster
+// alone reaches the tabs and the selection, and a detached panel no longer
+// follows it.
+TEST(UserListPanelRoster, FollowsARosterItDoesNotOwn) {
+    UserListApp();
+    TUserListModel roster;
+    TUserListPanel panel(nullptr, &roster);
+    panel.SetUserID(1);
+    roster.AddUser(7, "a", 1, 0, 0, 0, 0, false, false, false, -1);
+    roster.AddUser(8, "b", 30, 0, 0, 1, 0, false, false, false, -1);
+    // The captions follow at the next turn of the event loop.
+    ASSERT_TRUE(DrainPostedEvents());
+    EXPECT_EQ(panel.pcUserList->tabText(kTabAll), QString::fromUtf8("全部/2"));
+    EXPECT_EQ(panel.pcUserList->tabText(kTabMic), QString::fromUtf8("麦序/1"));
+
+    panel.LocateUser(7);
+    ASSERT_NE(panel.SelectedUser(), nullptr);
+    roster.RemoveUser(7);
+    EXPECT_EQ(panel.SelectedUser(), nullptr);
+    // Coming back does not bring back a stale selection.
+    roster.AddUser(7, "a", 1, 0, 0, 0, 0, false, false, false, -1);
+    EXPECT_EQ(panel.SelectedUser(), nullptr);
+
+    panel.DetachRoster();
+    roster.AddUser(9, "c", 1, 0, 0, 0, 0, false, false, false, -1);
+    EXPECT_EQ(panel.FindUser(9), nullptr);
+    EXPECT_TRUE(panel.UserList().empty());
 }
 
 }  // namespace
