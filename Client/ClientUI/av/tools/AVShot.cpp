@@ -10,7 +10,9 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 #include "av/AVCtrl2_TLB.h"
 #include "av/AVShowFrame.h"
@@ -59,6 +61,7 @@ int main(int argc, char** argv) {
     if (skin.LoadFromFile(AppDir + "SkinRes/Default/skin1.skn", "/skin1"))
         skin.ApplyToApplication();
 
+    setenv("CHATROOM_AV_TEST_SOURCES", "1", 1);
     TAllowAll allow;
     media::MediaRelay relay(allow);
     if (!relay.Start("127.0.0.1", 0))
@@ -99,7 +102,15 @@ int main(int argc, char** argv) {
         f->pnlVideoTop->show();
         f->pnlVideoTop->raise();
     }
-    Wait(300);
+    // Grab while the beep sounds, so the spectrum bars stand up.
+    QElapsedTimer beep;
+    beep.start();
+    while (beep.elapsed() < 3000) {
+        const auto& bands = seen->pnlSpectrum->Bands();
+        if (seen->pnlSpectrum->isVisible() && *std::max_element(bands.begin(), bands.end()) > 150)
+            break;
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
     bool ok = Save(&window, out + "/av-frames.png");
 
     TfrmExpertSettings expert;
