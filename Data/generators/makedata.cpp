@@ -5,7 +5,7 @@
 //
 // The program folder receives the loose files (emotions\, GiftItem\, ...);
 // the generated folder receives the trees and .qrc files that rcc packs into
-// ResModule.rcc and the two skin files.
+// ResModule.rcc and the two skin files, and the program's desktop icons.
 #include <iconv.h>
 #include <QDir>
 #include <QFile>
@@ -762,6 +762,46 @@ void WriteSkin(const QString& name) {
     WriteBytes(dir + "/" + name + ".qrc", qrc.toUtf8());
 }
 
+// ------------------------------------------------------------- program icon
+
+// The desktop menu's icon (hicolor theme sizes): a chat bubble holding a
+// video camera on a rounded blue tile, drawn at 256 and scaled by the painter
+// so every size is sharp.
+QImage ProgramIcon(int size) {
+    QImage img(size, size, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(size / 256.0, size / 256.0);
+    p.setPen(Qt::NoPen);
+    QLinearGradient tile(0, 12, 0, 244);
+    tile.setColorAt(0, QColor("#3D8BF2"));
+    tile.setColorAt(1, QColor("#1E4FB8"));
+    p.setBrush(tile);
+    p.drawRoundedRect(QRectF(12, 12, 232, 232), 48, 48);
+
+    QPainterPath bubble;
+    bubble.addRoundedRect(QRectF(36, 50, 184, 128), 40, 40);
+    QPainterPath tail;
+    tail.addPolygon(QPolygonF({QPointF(76, 160), QPointF(60, 216), QPointF(124, 170)}));
+    p.setBrush(Qt::white);
+    p.drawPath(bubble.united(tail));
+
+    const QColor ink("#1E4FB8");
+    p.setBrush(ink);
+    p.drawRoundedRect(QRectF(66, 86, 86, 58), 14, 14);
+    p.drawPolygon(QPolygonF({QPointF(158, 115), QPointF(192, 92), QPointF(192, 138)}));
+    p.setBrush(QColor("#F24D4D"));
+    p.drawEllipse(QPointF(88, 106), 8, 8);
+    return img;
+}
+
+void WriteProgramIcons() {
+    for (int size : {48, 64, 128, 256}) {
+        SaveImage(ProgramIcon(size), g_gen + QString("/icons/%1/chatroom.png").arg(size), "PNG");
+    }
+}
+
 // -------------------------------------------------------- deployment files
 
 void WriteDeployment() {
@@ -804,5 +844,6 @@ int main(int argc, char** argv) {
     WriteSkin("skin1");
     WriteSkin("skin2");
     WriteDeployment();
+    WriteProgramIcons();
     return g_failures == 0 ? 0 : 1;
 }

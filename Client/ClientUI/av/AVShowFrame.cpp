@@ -26,6 +26,7 @@
 #include "foundation/Globals.h"
 #include "foundation/ResDll.h"
 #include "foundation/SkinData.h"
+#include "foundation/UserPaths.h"
 
 namespace {
 
@@ -396,7 +397,7 @@ void TframeAVShow::btnVideoSwitchClick() {
 }
 
 void TframeAVShow::btnCaptureVideoClick() {
-    const std::string folder = AppPath("Users/" + CurrentUserId + "/capture");
+    const std::string folder = UserDataPath("Users/" + CurrentUserId + "/capture");
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(folder), ec);
     const std::string path = NextCapturePath(folder, ShownUserId, CaptureCount, FileExists);

@@ -11,10 +11,11 @@
 #include "common/IniFile.h"
 #include "common/TextUtils.h"
 #include "foundation/AppPaths.h"
+#include "foundation/UserPaths.h"
 
 TReply::TReply(int kind, std::string fileName)
     : section_(kind == kAuto ? "Auto" : "ShortCut"),
-      fileName_(fileName.empty() ? AppPath("Reply.dat") : std::move(fileName)) {
+      fileName_(fileName.empty() ? UserDataPath("Reply.dat") : std::move(fileName)) {
     LoadReplies();
 }
 

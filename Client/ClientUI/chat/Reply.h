@@ -1,4 +1,4 @@
-// Prepared texts kept in "Reply.dat" beside the program: shortcut phrases
+// Prepared texts kept in "Reply.dat" in the data folder: shortcut phrases
 // (section "ShortCut") and auto replies (section "Auto"), keys "1", "2", ...
 // in list order. Texts are message text (emoticon codes, brackets escaped).
 #pragma once

@@ -29,16 +29,15 @@
 #include "common/TextUtils.h"
 #include "foundation/AppPaths.h"
 #include "foundation/Globals.h"
+#include "foundation/UserPaths.h"
 
 // ---------------------------------------------------------------------------
 // Log and debug console
 
 std::string LogFilePath(const QDateTime& when) {
-    const std::string base = AppDir.empty() ? ProgramFolder() : AppDir;
     const QDate date = when.date();
-    const std::string name =
-        "Log/" + std::to_string(date.month()) + "-" + std::to_string(date.day()) + ".log";
-    return ResolvePathUnder(base, name);
+    return UserStatePath("Log/" + std::to_string(date.month()) + "-" + std::to_string(date.day()) +
+                         ".log");
 }
 
 void WriteLogAt(const QDateTime& when, std::string_view text) {

@@ -12,8 +12,9 @@
 class QDateTime;
 class QUrl;
 
-// Appends "[yyyy-M-d H:mm:ss] text" + CR LF to AppDir + "Log/M-d.log" (no year
-// in the name, so the same date of another year shares the file). Creates the
+// Appends "[yyyy-M-d H:mm:ss] text" + CR LF to "Log/M-d.log" in the state
+// folder (UserPaths.h: the program folder in the development layout); no year
+// in the name, so the same date of another year shares the file. Creates the
 // Log folder when missing; never throws, a line that cannot be written is lost.
 void WriteLog(std::string_view text);
 // WriteLog with the clock given by the caller.

@@ -1,7 +1,6 @@
 #include "foundation/ProfileStore.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 #include <utility>
@@ -12,6 +11,7 @@
 #include "common/TextUtils.h"
 #include "foundation/AppPaths.h"
 #include "foundation/Globals.h"
+#include "foundation/UserPaths.h"
 
 namespace fs = std::filesystem;
 
@@ -40,7 +40,7 @@ void MakeFolders(const std::string& path) {
 }
 
 std::string UsersFolder() {
-    std::string users = AppPath("Users");
+    std::string users = UserDataPath("Users");
     MakeFolders(users);
     return users;
 }
@@ -76,7 +76,7 @@ bool IsPlainAccountName(std::string_view account) {
 }
 
 std::string ProfilePath(std::string_view account) {
-    return AppPath("Users/" + std::string(account) + "/Config.dat");
+    return UserDataPath("Users/" + std::string(account) + "/Config.dat");
 }
 
 std::vector<std::string> ListProfiles() {
@@ -141,7 +141,7 @@ void SaveProfileAfterLogin(std::string_view account, std::string_view password, 
     if (!IsPlainAccountName(name)) {
         return;
     }
-    IniFile(AppPath("lastlogin.dat")).WriteString("lastuser", "userid", name);
+    IniFile(UserDataPath("lastlogin.dat")).WriteString("lastuser", "userid", name);
 
     const std::string path = ProfilePath(name);
     if (!Exists(path)) {
@@ -176,11 +176,11 @@ void SetProfileSavedHook(std::function<void(const std::string& configPath)> hook
 }
 
 std::string ReadLastUser() {
-    return IniFile(AppPath("lastlogin.dat")).ReadString("lastuser", "userid", "");
+    return IniFile(UserDataPath("lastlogin.dat")).ReadString("lastuser", "userid", "");
 }
 
 THallServers ReadHallServers() {
-    const IniFile ini(AppPath("loginsl.dat"));
+    const IniFile ini(DeploymentFilePath("loginsl.dat"));
     THallServers servers;
     servers.Count = std::clamp(ini.ReadInteger("server", "ServerCount", 0), 0, kMaxHallServers);
     servers.Port = ini.ReadInteger("server", "ServerPort", kDefaultHallPort);
@@ -196,15 +196,7 @@ std::string RegistryPath() {
     if (!RegistryOverride().empty()) {
         return RegistryOverride();
     }
-    std::string base;
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg != nullptr && xdg[0] == '/') {
-        base = xdg;
-    } else if (const char* home = std::getenv("HOME"); home != nullptr && home[0] != '\0') {
-        base = std::string(home) + "/.config";
-    } else {
-        base = ".config";
-    }
-    return base + "/ChatRoom/registry.ini";
+    return TUserPaths::Current().RegistryFile();
 }
 
 void SetRegistryPathForTests(std::string path) {

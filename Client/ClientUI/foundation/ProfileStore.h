@@ -1,5 +1,7 @@
 // Local profiles ("Users/<account>/Config.dat"), the last login, the hall
-// server list and the per-user settings store. Text is GBK.
+// server list and the per-user settings store. Text is GBK. Profiles and the
+// last login live in the user's data folder (UserPaths.h): the program folder
+// in the development layout, the XDG data folder when installed.
 #pragma once
 
 #include <functional>
@@ -9,8 +11,8 @@
 #include <vector>
 
 // Accounts with a profile, in case-insensitive name order; visitor profiles
-// ("user"/"type" exactly "guest") are left out. Creates AppDir + "Users" when
-// missing.
+// ("user"/"type" exactly "guest") are left out. Creates the data folder's
+// "Users" when missing.
 std::vector<std::string> ListProfiles();
 
 struct TProfileLogin {
@@ -37,7 +39,7 @@ void SaveProfileAfterLogin(std::string_view account, std::string_view password, 
 // masking settings load and write back their flags there). Empty clears it.
 void SetProfileSavedHook(std::function<void(const std::string& configPath)> hook);
 
-// AppDir + "Users/" + account + "/Config.dat".
+// The data folder + "Users/" + account + "/Config.dat".
 std::string ProfilePath(std::string_view account);
 // True when `account` can name a folder under "Users": not empty, not "." or
 // "..", no "/" or "\" separator and no zero byte.
@@ -56,11 +58,13 @@ struct THallServers {
     std::vector<std::string> Hosts;  // "Server1".."Server<Count>", Count entries
     int PromotionId = 0;             // "Other"/"PromotionID"
 };
-// The hall server list of AppDir + "loginsl.dat".
+// The hall server list "loginsl.dat": the user's own copy in the config
+// folder when installed and he has one, else the program folder's.
 THallServers ReadHallServers();
 
 // Per-user settings (the key "\Software\ChatRoom" of the user's hive): an INI
-// file at $XDG_CONFIG_HOME (or ~/.config) + "/ChatRoom/registry.ini", section
+// file at $XDG_CONFIG_HOME (or ~/.config) + "/ChatRoom/registry.ini" in every
+// layout, section
 // "Software\ChatRoom".
 std::string RegistryPath();
 // Tests point the store at a file of their own; empty restores the default.

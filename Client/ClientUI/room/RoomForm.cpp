@@ -26,6 +26,7 @@
 #include "foundation/AppPaths.h"
 #include "foundation/Globals.h"
 #include "foundation/ResModule.h"
+#include "foundation/UserPaths.h"
 #include "gifts/GiftStatistic.h"
 #include "room/RoomClock.h"
 #include "room/RoomNotices.h"
@@ -439,7 +440,7 @@ void TfrmRoom::ChangeFont(const std::string& font) {
     if (font == UserFonts.Chat)
         return;
     UserFonts.Chat = font;
-    const std::string config = AppPath("Users/" + std::to_string(MyUserId()) + "/Config.dat");
+    const std::string config = UserDataPath("Users/" + std::to_string(MyUserId()) + "/Config.dat");
     if (FileExists(config)) {
         IniFile(config).WriteString("Font", "Chat", font);
     }

@@ -15,6 +15,7 @@
 #include "foundation/Globals.h"
 #include "foundation/ResDll.h"
 #include "foundation/SkinData.h"
+#include "foundation/UserPaths.h"
 #include "session/DownloadHelper.h"
 #include "session/SessionWidgets.h"
 #include "session/Updater.h"
@@ -122,11 +123,11 @@ void TfrmDownload::showEvent(QShowEvent* event) {
     if (task_ != 0)
         return;
     finished_ = false;
-    file_ = AppDir + kUpdaterFileName;
+    file_ = UserDataPath(kUpdaterFileName);
     TDownloadRequest request{};
     request.Window.Set(WindowHandle());
     request.FileName.Set(kUpdaterFileName);
-    request.TargetFolder.Set(AppDir);
+    request.TargetFolder.Set(UserDataPath(""));
     request.SourceAddress.Set(WebAddress(13));
     if (helper_->Service)
         task_ = helper_->Service->StartDownload(request);

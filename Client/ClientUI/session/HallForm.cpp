@@ -30,6 +30,7 @@
 #include "foundation/Globals.h"
 #include "foundation/ResModule.h"
 #include "foundation/SkinData.h"
+#include "foundation/UserPaths.h"
 #include "session/ExitMessagebox.h"
 #include "session/HideLogon.h"
 #include "session/LoginHintForm.h"
@@ -64,7 +65,9 @@ TfrmHall::TfrmHall(IApplication* application, QWidget* parent) : QMainWindow(par
     BuildForm();
     const bool connected = connection_.Open(application);
     THallSession::TEnvironment env;
-    env.LoadServers = [] { return LoadHallServerList(AppPath("loginsl.dat"), &ResolveHost); };
+    env.LoadServers = [] {
+        return LoadHallServerList(DeploymentFilePath("loginsl.dat"), &ResolveHost);
+    };
     env.Resolve = &ResolveHost;
     env.ProgramVersion = ProgramVersion();
     env.MacAddress = &GetMacAddress;
@@ -212,7 +215,7 @@ void TfrmHall::FormCreate() {
     if (!session_->LoadServerList())
         ShowMessage(this, THallSession::TextDamagedInstall(), Utf8ToGbk("错误"),
                     QMessageBox::Critical);
-    const std::string debugIni = AppPath("loginRoomIP.ini");
+    const std::string debugIni = DeploymentFilePath("loginRoomIP.ini");
     if (QFile::exists(QString::fromStdString(debugIni))) {
         IniFile ini(debugIni);
         debugRoomServer_ = ini.ReadString("Room", "IP", "127.0.0.1");
@@ -274,7 +277,7 @@ void TfrmHall::LoginAccepted(const THallUser& user) {
     wbHall->Navigate(FormatWebAddress(3, {std::to_string(user.UserNumber), PasswordDigest()}));
     setWindowTitle(QString::fromUtf8("大厅(%1)").arg(Qt8(user.NickName)));
     UserLineType = user.LineType;
-    CurrentConfigPath = AppDir + "Users/" + std::to_string(user.UserNumber) + "/Config.dat";
+    CurrentConfigPath = UserDataPath("Users/" + std::to_string(user.UserNumber) + "/Config.dat");
     if (gResModule && user.Face >= 0 && user.Face < gResModule->FaceList.Count())
         imgHead->setPixmap(gResModule->FaceList.Pixmap(user.Face));
     lbGoldScore->setText(QString::number(user.Gold));
@@ -351,7 +354,8 @@ std::optional<std::string> TfrmHall::AskRoomPassword() {
     box.setTextEchoMode(QLineEdit::Password);
     box.setOkButtonText(QString::fromUtf8("确定"));
     box.setCancelButtonText(QString::fromUtf8("取消"));
-    if (box.exec() != QDialog::Accepted) return std::nullopt;
+    if (box.exec() != QDialog::Accepted)
+        return std::nullopt;
     return Gbk(box.textValue());
 }
 

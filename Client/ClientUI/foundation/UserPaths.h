@@ -1,0 +1,75 @@
+// Where the program keeps what it writes. A writable program folder (the
+// development build, a copied folder) keeps everything beside the program, as
+// it always did. An installed program folder is read-only: then profiles,
+// replies, captures and downloads go to the user's XDG data folder, logs to
+// the state folder and settings to the config folder, each under "ChatRoom/",
+// and files the installation ships serve only as read-only defaults.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+enum class TUserFileKind {
+    Data,    // profiles (Users/), lastlogin.dat, Reply.dat, captures, downloads
+    State,   // Log/
+    Config,  // AVSet.ini, the user's own copies of deployment files
+};
+
+// The user's XDG base folders for this program, each ending in "ChatRoom/".
+struct TXdgFolders {
+    std::string Data;
+    std::string State;
+    std::string Config;
+
+    // $XDG_DATA_HOME, $XDG_STATE_HOME and $XDG_CONFIG_HOME when they hold an
+    // absolute path (the XDG rule: a relative one is ignored), else
+    // ~/.local/share, ~/.local/state and ~/.config. `home` is $HOME, or the
+    // password database's home when $HOME is unset or empty.
+    static TXdgFolders FromEnvironment();
+    static TXdgFolders Under(std::string_view home, std::string_view xdgData,
+                             std::string_view xdgState, std::string_view xdgConfig);
+};
+
+class TUserPaths {
+  public:
+    // `programFolder` ends in "/" (it is added when missing).
+    TUserPaths(std::string programFolder, bool programFolderWritable, TXdgFolders xdg);
+
+    // Over AppDir (the program folder when AppDir is not set yet), whether the
+    // process may write there, and the process environment. Cheap enough to
+    // build for every file the program opens.
+    static TUserPaths Current();
+
+    // True when the program writes beside itself (the development layout).
+    bool InProgramFolder() const { return writable_; }
+    // The folder files of `kind` live in, ending in "/".
+    const std::string& Folder(TUserFileKind kind) const;
+
+    // Where the file or folder `relative` (backslash or slash separated, GBK)
+    // of `kind` is read and written, resolved like AppPath. In the installed
+    // layout the kind's folder is created, and a file the user has no copy of
+    // yet but the installation ships is copied from the program folder first,
+    // so the shipped file is the default and the user's changes stay his.
+    std::string Path(TUserFileKind kind, std::string_view relative) const;
+
+    // A deployment file the user may replace without touching the
+    // installation (the hall server list, the debug room entry): his copy in
+    // the config folder when there is one, else the program folder's.
+    std::string DeploymentFile(std::string_view relative) const;
+
+    // The registry stand-in: always the user's own config folder, whatever
+    // the layout, since the registry key it replaces belongs to the user.
+    std::string RegistryFile() const;
+
+  private:
+    std::string program_;
+    bool writable_;
+    TXdgFolders xdg_;
+};
+
+// TUserPaths::Current().Path(...) for each kind.
+std::string UserDataPath(std::string_view relative);
+std::string UserStatePath(std::string_view relative);
+std::string UserConfigPath(std::string_view relative);
+// TUserPaths::Current().DeploymentFile(relative).
+std::string DeploymentFilePath(std::string_view relative);
