@@ -157,7 +157,7 @@ chmod 666 "$result"
   LANG=C.UTF-8 QT_QPA_PLATFORM=offscreen QTWEBENGINE_DISABLE_SANDBOX=1 \
   LD_PRELOAD="$driver" CHATROOM_DRIVE_RESULT="$result" \
   CHATROOM_DRIVE_ACCOUNT=10003 CHATROOM_DRIVE_PASSWORD=user123 \
-  timeout 240 chatroom >"$work/client.out" 2>&1 || true
+  timeout 200 chatroom >"$work/client.out" 2>&1 || true
 show() { cat "$result" "$work/client.out" >&2; }
 grep -qx login-window "$result" || { show; fail "the login window did not show"; }
 grep -qx hall "$result" || { show; fail "the login did not reach the hall"; }

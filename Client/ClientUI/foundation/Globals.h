@@ -19,7 +19,8 @@ struct TUserFont {
 extern std::string AppDir;
 // The account text typed at the successful login.
 extern std::string CurrentUserId;
-// AppDir + "Users/" + user number + "/Config.dat", set by the login reply.
+// The data folder's "Users/" + user number + "/Config.dat" (UserPaths.h), set
+// by the login reply.
 extern std::string CurrentConfigPath;
 // The user's network line type, from the login reply.
 extern std::uint16_t UserLineType;
