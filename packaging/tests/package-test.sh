@@ -43,7 +43,8 @@ server_deb=$(echo "$work"/pkg/chatroom-server_*.deb)
 [ -f "$client_deb" ] && [ -f "$server_deb" ] || { ls "$work/pkg"; fail "packages missing"; }
 
 depends=$(dpkg-deb -f "$client_deb" Depends)
-for dep in libqt6widgets6 libqt6webenginecore6 libqt6webenginecore6-bin fonts-wqy-microhei libssl3; do
+for dep in libqt6widgets6 libqt6webenginecore6 libqt6webenginecore6-bin fonts-wqy-microhei libssl3 \
+  gstreamer1.0-plugins-good gstreamer1.0-plugins-base; do
   [[ ", $depends," == *", $dep"[\ ,]* ]] || fail "client does not depend on $dep: $depends"
 done
 [[ "$(dpkg-deb -f "$server_deb" Depends)" == *libsqlite3-0* ]] || fail "service does not depend on libsqlite3-0"
@@ -62,7 +63,7 @@ program=$root/opt/chatroom
 step "client layout"
 [ "$(readlink -f "$root/usr/bin/chatroom")" = "$(readlink -f "$program/ChatRoom")" ] ||
   fail "usr/bin/chatroom does not lead to the program"
-for f in ChatRoom libClientModule.so libClientSocket.so ResModule.rcc WebAddress.dat loginsl.dat \
+for f in ChatRoom libClientModule.so libClientSocket.so libAVEngine.so ResModule.rcc WebAddress.dat loginsl.dat \
   SkinRes/Default/skin1.skn GiftItem/gift.xml emotions/faceconfig.xml ColorWord/word.xml \
   Seal/seal.ini LICENSES/CC-BY-4.0.txt; do
   [ -e "$program/$f" ] || fail "the package lacks $f"

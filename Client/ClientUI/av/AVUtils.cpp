@@ -3,11 +3,12 @@
 #include "common/IniFile.h"
 #include "foundation/AppPaths.h"
 #include "foundation/ProfileStore.h"
+#include "foundation/UserPaths.h"
 
 namespace {
 
 IniFile AVSet() {
-    return IniFile(AppPath("AVSet.ini"));
+    return IniFile(UserConfigPath("AVSet.ini"));
 }
 
 }  // namespace

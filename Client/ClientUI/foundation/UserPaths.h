@@ -2,33 +2,15 @@
 // development build, a copied folder) keeps everything beside the program, as
 // it always did. An installed program folder is read-only: then profiles,
 // replies, captures and downloads go to the user's XDG data folder, logs to
-// the state folder and settings to the config folder, each under "ChatRoom/",
-// and files the installation ships serve only as read-only defaults.
+// the state folder and settings to the config folder, each under "ChatRoom/"
+// (the rule of common/UserFolders.h), and files the installation ships serve
+// only as read-only defaults.
 #pragma once
 
 #include <string>
 #include <string_view>
 
-enum class TUserFileKind {
-    Data,    // profiles (Users/), lastlogin.dat, Reply.dat, captures, downloads
-    State,   // Log/
-    Config,  // AVSet.ini, the user's own copies of deployment files
-};
-
-// The user's XDG base folders for this program, each ending in "ChatRoom/".
-struct TXdgFolders {
-    std::string Data;
-    std::string State;
-    std::string Config;
-
-    // $XDG_DATA_HOME, $XDG_STATE_HOME and $XDG_CONFIG_HOME when they hold an
-    // absolute path (the XDG rule: a relative one is ignored), else
-    // ~/.local/share, ~/.local/state and ~/.config. `home` is $HOME, or the
-    // password database's home when $HOME is unset or empty.
-    static TXdgFolders FromEnvironment();
-    static TXdgFolders Under(std::string_view home, std::string_view xdgData,
-                             std::string_view xdgState, std::string_view xdgConfig);
-};
+#include "common/UserFolders.h"
 
 class TUserPaths {
   public:

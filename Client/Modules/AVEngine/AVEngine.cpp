@@ -11,6 +11,7 @@
 #include "MediaPipeline.h"
 #include "VideoView.h"
 #include "common/IniFile.h"
+#include "common/UserFolders.h"
 #include "common/VideoDevices.h"
 
 namespace {
@@ -34,7 +35,9 @@ TSources ChooseSources(int deviceIndex) {
         s.label = QString::fromUtf8("测试画面");
         return s;
     }
-    IniFile ini(QCoreApplication::applicationDirPath().toStdString() + "/AVSet.ini");
+    IniFile ini(
+        UserFolderOf(TUserFileKind::Config, QCoreApplication::applicationDirPath().toStdString()) +
+        "AVSet.ini");
     const int index = deviceIndex >= 0 ? deviceIndex : ini.ReadInteger("AVSet", "VideoDrvIndex", 0);
     const auto devices = ListVideoDevices();
     if (index >= 0 && std::size_t(index) < devices.size() &&

@@ -11,8 +11,9 @@
 //   video device window).
 // - StartAV's quality (100): video bit rate in units of 3 kbit/s (100 =
 //   300 kbit/s at 320x240, 15 frames a second); 200 and above send 640x480.
-// AVSet.ini (program folder, section "AVSet"): "VideoDrvIndex" picks the
-// camera (the device count means no video), "MicMode" what is sent as sound:
+// AVSet.ini (in the settings folder of common/UserFolders.h, section
+// "AVSet"): "VideoDrvIndex" picks the camera (the device count means no
+// video), "MicMode" what is sent as sound:
 // 0 the microphone, 1 what the speakers play, 2 both mixed.
 // CHATROOM_AV_TEST_SOURCES=1 in the environment sends the generated picture
 // and beep whatever devices there are (tests, demos).

@@ -201,12 +201,15 @@ TEST_F(UserPathsTest, ReadOnlyAppDirSendsProfilesToTheDataFolder) {
     AppDir = program_;
     EXPECT_TRUE(TUserPaths::Current().InProgramFolder());
     EXPECT_EQ(ProfilePath("10003"), program_ + "Users/10003/Config.dat");
+    // The modules follow the same rule for the settings they read.
+    EXPECT_EQ(UserFolderOf(TUserFileKind::Config, program_), program_);
     if (geteuid() == 0) {
         AppDir.clear();
         GTEST_SKIP() << "root writes to read-only folders";
     }
     ::chmod(program_.c_str(), 0555);
     SaveProfileAfterLogin("10003", "pw", false, false);
+    EXPECT_EQ(UserFolderOf(TUserFileKind::Config, program_), home + "/.config/ChatRoom/");
     ::chmod(program_.c_str(), 0755);
     AppDir.clear();
     EXPECT_TRUE(fs::exists(xdg_.Data + "Users/10003/Config.dat"));
