@@ -162,6 +162,20 @@ TEST(RoomEngineModule, MalformedServiceRecordGivesModeOne) {
     fake.join();
 }
 
+namespace {
+
+// The next record a raw connection receives (blocking).
+std::string NextRecord(asio::ip::tcp::socket& s, FrameDecoder& frames) {
+    char buf[256];
+    for (;;) {
+        if (auto record = frames.Next())
+            return *record;
+        frames.Feed(buf, s.read_some(asio::buffer(buf)));
+    }
+}
+
+}  // namespace
+
 // Password hashes run on the worker pool: while one user's entry waits for
 // its hash, the io thread answers everybody else.
 TEST(RoomEntryHashing, OthersAreAnsweredWhileAnEntryIsHashed) {
@@ -203,14 +217,8 @@ TEST(RoomEntryHashing, OthersAreAnsweredWhileAnEntryIsHashed) {
         raw.connect({asio::ip::make_address("127.0.0.1"), port});
         asio::write(raw, asio::buffer(EncodeFrame(room::Encode(room::PingReq{7}))));
         FrameDecoder frames(room::kMaxRecord);
-        std::optional<std::string> record;
-        char buf[256];
-        while (!record) {
-            frames.Feed(buf, raw.read_some(asio::buffer(buf)));
-            record = frames.Next();
-        }
         room::PongMsg answer;
-        return room::Decode(*record, answer) ? answer.seq : 0u;
+        return room::Decode(NextRecord(raw, frames), answer) ? answer.seq : 0u;
     });
     ASSERT_EQ(pong.wait_for(5s), std::future_status::ready) << "no Pong while a hash runs";
     EXPECT_EQ(pong.get(), 7u);
@@ -219,4 +227,40 @@ TEST(RoomEntryHashing, OthersAreAnsweredWhileAnEntryIsHashed) {
 
     letGo();
     EXPECT_TRUE(user.Wait(Named("OnRoomEntered"), u));
+}
+
+// What a connection sends behind an entry that waits for its hash is answered
+// after the entry, in order.
+TEST(RoomEntryHashing, RecordsBehindAnEntryKeepTheirOrder) {
+    RoomHarness service;
+    ASSERT_TRUE(service.Ok());
+    asio::io_context io;
+    asio::ip::tcp::socket raw(io);
+    raw.connect({asio::ip::make_address("127.0.0.1"), service.Port()});
+    room::EnterReq enter;
+    enter.roomId = 1001;
+    enter.userId = kUser.id;
+    enter.passwordDigest = Md5Hex(kUser.password);
+    room::ChatReq chat;
+    chat.body = "right behind";
+    asio::write(raw,
+                asio::buffer(EncodeFrame(room::Encode(enter)) + EncodeFrame(room::Encode(chat)) +
+                             EncodeFrame(room::Encode(room::PingReq{9}))));
+    FrameDecoder frames(room::kMaxRecord);
+    room::EnterOkMsg ok;
+    ASSERT_TRUE(room::Decode(NextRecord(raw, frames), ok)) << "the entry is answered first";
+    EXPECT_EQ(ok.roomId, 1001);
+    bool chatSeen = false;
+    for (;;) {
+        std::string record = NextRecord(raw, frames);
+        room::ChatLineMsg line;
+        room::PongMsg pong;
+        if (room::Decode(record, line))
+            chatSeen = chatSeen || line.body.find("right behind") != std::string::npos;
+        if (room::Decode(record, pong)) {
+            EXPECT_EQ(pong.seq, 9u);
+            break;
+        }
+    }
+    EXPECT_TRUE(chatSeen) << "the chat sent before the entry was answered is handled, not refused";
 }
