@@ -87,20 +87,8 @@ HallServer::~HallServer() {
 }
 
 bool HallServer::Start(std::string* error) {
-    asio::error_code ec;
-    switch (server_->Listen(config_.host, config_.hallPort, ec)) {
-        case net::ListenFault::None:
-            return true;
-        case net::ListenFault::BadAddress:
-            if (error)
-                *error = "bad listening address " + config_.host;
-            return false;
-        case net::ListenFault::Socket:
-            if (error)
-                *error = "hall port " + std::to_string(config_.hallPort) + ": " + ec.message();
-            return false;
-    }
-    return false;
+    return server_->Listen(config_.host, config_.hallPort, error, "bad listening address ",
+                           "hall port " + std::to_string(config_.hallPort) + ": ");
 }
 
 void HallServer::Stop() {

@@ -208,24 +208,31 @@ FramedServer::FramedServer(asio::io_context& io, Limits limits, Factory make, Lo
 
 FramedServer::~FramedServer() = default;
 
-ListenFault FramedServer::Listen(const std::string& host, std::uint16_t port,
-                                 asio::error_code& error) {
-    auto address = asio::ip::make_address(host, error);
-    if (error)
-        return ListenFault::BadAddress;
+bool FramedServer::Listen(const std::string& host, std::uint16_t port, std::string* error,
+                          std::string_view badAddress, std::string_view socketFault) {
+    asio::error_code ec;
+    auto address = asio::ip::make_address(host, ec);
+    if (ec) {
+        if (error)
+            *error = std::string(badAddress) + host;
+        return false;
+    }
     tcp::endpoint endpoint(address, port);
-    acceptor_.open(endpoint.protocol(), error);
-    if (!error)
-        acceptor_.set_option(tcp::acceptor::reuse_address(true), error);
-    if (!error)
-        acceptor_.bind(endpoint, error);
-    if (!error)
-        acceptor_.listen(asio::socket_base::max_listen_connections, error);
-    if (error)
-        return ListenFault::Socket;
+    acceptor_.open(endpoint.protocol(), ec);
+    if (!ec)
+        acceptor_.set_option(tcp::acceptor::reuse_address(true), ec);
+    if (!ec)
+        acceptor_.bind(endpoint, ec);
+    if (!ec)
+        acceptor_.listen(asio::socket_base::max_listen_connections, ec);
+    if (ec) {
+        if (error)
+            *error = std::string(socketFault) + ec.message();
+        return false;
+    }
     port_ = acceptor_.local_endpoint().port();
     Accept();
-    return ListenFault::None;
+    return true;
 }
 
 void FramedServer::Stop() {

@@ -19,6 +19,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -42,8 +43,6 @@ struct Limits {
     // threads at once (0: always one thread).
     std::size_t parallelFanOutFrom = 0;
 };
-
-enum class ListenFault { None, BadAddress, Socket };
 
 class FramedServer;
 class ParallelWriter;
@@ -125,8 +124,10 @@ class FramedServer : public std::enable_shared_from_this<FramedServer> {
     ~FramedServer();
 
     // Binds host:port (address reuse, the system's backlog) and starts
-    // accepting. On a Socket fault `error` holds the system's reason.
-    ListenFault Listen(const std::string& host, std::uint16_t port, asio::error_code& error);
+    // accepting. False with `error` set to `badAddress` and the host, or to
+    // `socketFault` and the system's reason.
+    bool Listen(const std::string& host, std::uint16_t port, std::string* error,
+                std::string_view badAddress, std::string_view socketFault);
     // Stops accepting and closes every connection.
     void Stop();
     std::uint16_t Port() const { return port_; }

@@ -44,20 +44,8 @@ bool Core::Start(std::string* error) {
     server_ = std::make_shared<net::FramedServer>(io_, limits, [this](net::tcp_socket socket) {
         return std::make_shared<Session>(shared_from_this(), *server_, std::move(socket));
     });
-    asio::error_code ec;
-    switch (server_->Listen(options_.host, options_.port, ec)) {
-        case net::ListenFault::None:
-            return true;
-        case net::ListenFault::BadAddress:
-            if (error)
-                *error = "room service: bad host " + options_.host;
-            return false;
-        case net::ListenFault::Socket:
-            if (error)
-                *error = "room service: cannot listen: " + ec.message();
-            return false;
-    }
-    return false;
+    return server_->Listen(options_.host, options_.port, error, "room service: bad host ",
+                           "room service: cannot listen: ");
 }
 
 void Core::Stop() {
