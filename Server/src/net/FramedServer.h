@@ -12,6 +12,7 @@
 
 #include <asio.hpp>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -36,8 +37,11 @@ struct Limits {
     std::size_t maxConnections = 5000;
     unsigned idleTimeoutMs = 60000;
     std::size_t maxRecordSize = 1 << 16;
-    std::size_t maxReceivedBytes = 0;  // over this a connection is closed; 0: no allowance
-    std::size_t maxQueuedBytes = 0;    // a client reading slower is dropped; 0: no bound
+    // A connection that sends more in all is closed (0: no allowance).
+    std::size_t maxReceivedBytes = 0;
+    // A connection with more than this waiting to be written is dropped: the
+    // client does not keep up (0: no bound).
+    std::size_t maxQueuedBytes = 0;
     bool noDelay = false;
     // A frame for at least this many idle connections is written by two
     // threads at once (0: always one thread).
