@@ -130,6 +130,7 @@ void Connection::ArmIdle() {
 }
 
 void Connection::Read() {
+    reading_ = true;
     socket_.async_read_some(asio::buffer(buffer_),
                             [self = shared_from_this()](const asio::error_code& ec, std::size_t n) {
                                 self->OnBytes(ec, n);
@@ -137,6 +138,7 @@ void Connection::Read() {
 }
 
 void Connection::OnBytes(const asio::error_code& ec, std::size_t n) {
+    reading_ = false;
     if (closed_)
         return;
     if (ec) {
@@ -156,13 +158,22 @@ void Connection::OnBytes(const asio::error_code& ec, std::size_t n) {
                                                     : "oversized record, closed");
         return;
     }
-    while (!closed_ && !closing_) {
+    Deliver();
+}
+
+void Connection::ResumeReading() {
+    paused_ = false;
+    Deliver();
+}
+
+void Connection::Deliver() {
+    while (!closed_ && !closing_ && !paused_) {
         auto record = decoder_.Next();
         if (!record)
             break;
         OnRecord(std::move(*record));
     }
-    if (!closed_)
+    if (!closed_ && !paused_ && !reading_)
         Read();
 }
 

@@ -67,6 +67,11 @@ class Connection : public std::enable_shared_from_this<Connection> {
     void CloseAfterFlush(std::string why = {});
     // Ends the connection once; `why` goes to OnClosed.
     void Close(const std::string& why = {});
+    // Holds back the records not handed over yet, and reads no more, until
+    // ResumeReading: an answer worked out elsewhere keeps its place, and what
+    // waits behind it is one read at the most.
+    void PauseReading() { paused_ = true; }
+    void ResumeReading();
 
     bool Closed() const { return closed_; }
     bool Closing() const { return closing_; }
@@ -95,6 +100,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
     void ArmIdle();
     void Read();
     void OnBytes(const asio::error_code& ec, std::size_t n);
+    // Hands over the decoded records, then reads on, unless paused.
+    void Deliver();
     void Flush();
     // Sends happen while an owner walks its connections, so a failed one
     // must not end there and then: the close comes next.
@@ -113,6 +120,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
     std::string peer_;
     std::uint32_t ipv4_ = 0;
     bool writing_ = false;
+    bool reading_ = false;
+    bool paused_ = false;
     bool closing_ = false;
     bool failed_ = false;
     bool closed_ = false;

@@ -80,25 +80,16 @@ void Core::OnClosed(Session& s) {
 }
 
 void Core::Defer(const std::shared_ptr<Session>& s, std::function<std::function<void()>()> work) {
-    s->waiting = true;
+    s->PauseReading();
     asio::post(workers_, [self = shared_from_this(), s, work = std::move(work)] {
         auto then = work();
         asio::post(self->io_, [self, s, then = std::move(then)] {
             if (self->stopped_ || s->Closed())
                 return;
             then();
-            self->Resume(s);
+            s->ResumeReading();
         });
     });
-}
-
-void Core::Resume(const std::shared_ptr<Session>& s) {
-    s->waiting = false;
-    while (!s->waiting && !s->held.empty() && !s->Closed() && !s->Closing()) {
-        std::string record = std::move(s->held.front());
-        s->held.pop_front();
-        OnRecord(s, record);
-    }
 }
 
 bool Core::Verify(const std::string& secret, const std::string& stored) const {
@@ -135,10 +126,6 @@ void Core::BroadcastAll(const Frame& f) {
 void Core::OnRecord(const std::shared_ptr<Session>& s, const std::string& record) {
     if (stopped_)
         return;
-    if (s->waiting) {
-        s->held.push_back(record);
-        return;
-    }
     Room* r = s->roomId ? LoadRoom(s->roomId) : nullptr;
     Member* m = r ? r->Find(s->userId) : nullptr;
     if (m && m->session != s)

@@ -9,7 +9,6 @@
 
 #include <asio.hpp>
 
-#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -39,10 +38,6 @@ class Session : public net::Connection {
 
     std::int32_t roomId = 0;  // set once entered
     std::int32_t userId = 0;
-    // Records that came while slow work for this connection was under way;
-    // they are handled after it, in order.
-    std::deque<std::string> held;
-    bool waiting = false;
 
   private:
     void OnRecord(std::string record) override;
@@ -80,7 +75,6 @@ class Core : public std::enable_shared_from_this<Core>, public IRoomDirectory {
     // (unless the session closed meanwhile). The session's later records wait
     // for it, so every answer keeps its order.
     void Defer(const std::shared_ptr<Session>& s, std::function<std::function<void()>()> work);
-    void Resume(const std::shared_ptr<Session>& s);
     // A secret against its stored hash; on the worker pool.
     bool Verify(const std::string& secret, const std::string& stored) const;
 
