@@ -25,7 +25,7 @@
 #include "common/Cipher.h"
 #include "common/GbkText.h"
 #include "common/NetUtils.h"
-#include "engine/ClientEngineInf.h"
+#include "modules/ClientEngineInf.h"
 #include "room/RoomService.h"
 #include "testsupport/QueuedApplication.h"
 
