@@ -174,6 +174,7 @@ void TfrmRoomInfo::BuildActionPage() {
 void TfrmRoomInfo::BuildWelcomePage() {
     QWidget* page = tbWelcomeManage;
     memoRoomNotify = new QPlainTextEdit(page);
+    memoRoomNotify->setFixedHeight(160);
     CmbWelcomeStyle = new QComboBox(page);
     CmbWelcomeStyle->addItem(T("宋体"));
     for (const QString& family : QFontDatabase::families()) {
@@ -200,8 +201,9 @@ void TfrmRoomInfo::BuildWelcomePage() {
     style->addWidget(CmbWelcomeColor, 1, 3);
     auto* layout = new QVBoxLayout(page);
     layout->addWidget(new QLabel(T("房主在房间时，新进房间的用户都会收到房主的问候："), page));
-    layout->addWidget(memoRoomNotify, 1);
+    layout->addWidget(memoRoomNotify);
     layout->addLayout(style);
+    layout->addStretch();
 }
 
 void TfrmRoomInfo::BuildNotifyPage() {
@@ -210,9 +212,11 @@ void TfrmRoomInfo::BuildNotifyPage() {
     layout->addWidget(new QLabel(T("公告设置支持htlm，您可以设置3条房间公告"), page));
     for (std::size_t i = 0; i < MemoNotify.size(); ++i) {
         MemoNotify[i] = new QPlainTextEdit(page);
+        MemoNotify[i]->setFixedHeight(96);
         MemoNotify[i]->setObjectName(QStringLiteral("MemoNotify%1").arg(i + 1));
-        layout->addWidget(MemoNotify[i], 1);
+        layout->addWidget(MemoNotify[i]);
     }
+    layout->addStretch();
 }
 
 void TfrmRoomInfo::SelectColor(std::uint32_t bgr) {
