@@ -90,9 +90,6 @@ inline bool MayQueryDetails(int role) {
 inline bool MayQueryIp(int role, int level) {
     return role > 49 || IsMemberGrade(level, 1060);
 }
-inline bool MayEditRoom(int role) {
-    return role == 49 || role == 50 || role >= 235;
-}
 inline bool MaySendRoomNotice(int role, bool roomAllows) {
     return role >= 30 && (roomAllows || role >= 235);
 }
