@@ -1,6 +1,6 @@
 #include "room/settings/RoomSettings.h"
 
-#include "engine/ClientEngineInf.h"
+#include "modules/ClientEngineInf.h"
 
 void TRoomSettings::OpenRoomSettings() {
     IClientEngine* engine = room_.Engine();
