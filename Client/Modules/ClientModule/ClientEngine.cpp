@@ -23,6 +23,7 @@
 #include "ModuleApplication.h"
 #include "common/Framing.h"
 #include "common/GbkText.h"
+#include "common/NoticeHtml.h"
 #include "common/RoomProtocol.h"
 #include "modules/ClientEngineInf.h"
 #include "modules/RefCounted.h"
@@ -316,8 +317,9 @@ class Core : public std::enable_shared_from_this<Core> {
         sink->OnHorn(html.c_str());
     }
     void Handle(const room::RollingTipMsg& m) {
+        // Tips carry the room's notices, which owners write in HTML.
         if (sink)
-            sink->OnRollingTip(room::SanitizeBody(m.html).c_str(), m.kind);
+            sink->OnRollingTip(SafeNoticeHtml(m.html).c_str(), m.kind);
     }
     void Handle(const room::RoomNoteMsg& m) {
         if (sink)
