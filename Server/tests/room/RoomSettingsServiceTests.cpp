@@ -33,12 +33,29 @@ class RoomSettingsService : public RoomEngine {
             from);
         return answer && answer->Has(G("房间设置已保存。"));
     }
+    // A second room owner at level 1070 (至尊), which the demo set has not.
+    Account SupremeOwner() {
+        NewAccount fresh;
+        fresh.name = "supreme";
+        fresh.passwordMd5 = Md5Hex("supreme123");
+        auto record = service.Db().Accounts().CreateAccount(fresh, nullptr);
+        EXPECT_TRUE(record);
+        if (!record)
+            return {};
+        record->role = 50;
+        record->level = 1070;
+        EXPECT_TRUE(service.Db().Accounts().ImportAccounts({*record}));
+        return {record->number, "supreme123"};
+    }
 };
 
 }  // namespace
 
 TEST_F(RoomSettingsService, EachSettingNeedsItsRank) {
-    auto owner = In(1001, kOwner);  // role 50, level 1070: no name, password, deputies 1-2
+    auto owner = In(1001, kOwner);  // role 50, level 1050
+    const Account supremeAccount = SupremeOwner();
+    auto supreme =
+        In(1001, supremeAccount);   // role 50, level 1070: no name, password, deputies 1-2
     auto vip = In(1001, kVip);      // role 1
     auto admin = In(1001, kAdmin);  // role 255
 
@@ -50,14 +67,15 @@ TEST_F(RoomSettingsService, EachSettingNeedsItsRank) {
     } cases[] = {
         {"a member's switch", vip.get(), [](TRoomInfo& i) { i.AllowDice = !i.AllowDice; }, false},
         {"agent by owner", owner.get(), [](TRoomInfo& i) { i.OwnerID.Set(10002); }, false},
-        {"deputy 1 by 1070", owner.get(), [](TRoomInfo& i) { i.DeputyID1.Set(10002); }, false},
-        {"name by 1070", owner.get(), [](TRoomInfo& i) { i.RoomName.Set("mine"); }, false},
-        {"password by 1070", owner.get(),
+        {"deputy 1 by 1070", supreme.get(), [](TRoomInfo& i) { i.DeputyID1.Set(10002); }, false},
+        {"name by 1070", supreme.get(), [](TRoomInfo& i) { i.RoomName.Set("mine"); }, false},
+        {"password by 1070", supreme.get(),
          [](TRoomInfo& i) {
              i.HasPassword = 1;
              i.Password.Set("abc");
          },
          false},
+        {"name by owner", owner.get(), [](TRoomInfo& i) { i.RoomName.Set("mine"); }, true},
         {"deputy 3 by owner", owner.get(), [](TRoomInfo& i) { i.DeputyID3.Set(10006); }, true},
         {"switch by owner", owner.get(), [](TRoomInfo& i) { i.AllowDice = !i.AllowDice; }, true},
         {"name by site master", admin.get(), [](TRoomInfo& i) { i.RoomName.Set("renamed"); }, true},
