@@ -165,8 +165,8 @@ void Core::Handle(Room& r, Member& m, const room::ModifyRoomInfoReq& q) {
         std::string name = TrimBlanks(in.RoomName.Get());
         if (!name.empty())
             info.RoomName.Set(name);
-        // The agent number (OwnerID) is checked above but not taken over: the
-        // storage keeps a room's owner outside its settings.
+        // Only the site master gets past the check above with a new agent number.
+        info.OwnerID = in.OwnerID;
         info.DeputyID1 = in.DeputyID1;
         info.DeputyID2 = in.DeputyID2;
         info.DeputyID3 = in.DeputyID3;

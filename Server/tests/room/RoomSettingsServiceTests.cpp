@@ -95,9 +95,10 @@ TEST_F(RoomSettingsService, EachSettingNeedsItsRank) {
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->name, "renamed");
 
-    // The agent number is the site master's alone (the service keeps the
-    // room's owner as it is).
+    // The agent number is the site master's alone, and it is kept as the
+    // room's owner.
     EXPECT_TRUE(Modify(*admin, [](TRoomInfo& i) { i.OwnerID.Set(10006); }));
+    EXPECT_EQ(service.Db().Rooms().FindRoom(1001)->ownerId, 10006);
 }
 
 TEST_F(RoomSettingsService, NoticesArriveAsTypedWithinTheSafeSubset) {
