@@ -86,7 +86,7 @@ TEST_F(RoomSettingsService, EachSettingNeedsItsRank) {
         EXPECT_EQ(Modify(*c.Sender, c.Change), c.Saved);
         if (!c.Saved) {
             // Nothing reached the room.
-            App().PumpFor(100ms);
+            ASSERT_TRUE(vip->Barrier());
             EXPECT_EQ(std::memcmp(vip->engine->GetRoomInfo(), &before, sizeof before), 0);
         }
     }
