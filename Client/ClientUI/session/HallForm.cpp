@@ -403,7 +403,7 @@ void TfrmHall::OpenRoom(const TRoomCommand& room, bool hidden, const std::string
     PrepareRoom(*window);
     const auto& servers = session_->RoomServers();
     for (const TRoomServer& s : servers)
-        window->AddRoomServer(s.Address);
+        window->AddRoomServer(s.Address, s.Port);
     window->SetReconnectInterval(RoomReconnectInterval(servers.size()));
     window->OpenRoom(room.RoomId, user.UserNumber, hidden, room.HallValue, PasswordDigest(),
                      password);

@@ -27,10 +27,19 @@ std::optional<TRoomServer> ParseRoomServerEntry(std::string_view entry,
     auto line = ParseDecimal(items[1]);
     if (!line || *line < INT32_MIN || *line > INT32_MAX)
         return std::nullopt;
-    std::uint32_t address = resolve(items[0]);
+    std::string host = items[0];
+    std::uint16_t port = 0;
+    if (auto colon = host.rfind(':'); colon != std::string::npos) {
+        auto number = ParseDecimal(std::string_view(host).substr(colon + 1));
+        if (!number || *number < 1 || *number > 65535)
+            return std::nullopt;
+        port = static_cast<std::uint16_t>(*number);
+        host.resize(colon);
+    }
+    std::uint32_t address = resolve(host);
     if (address == 0)
         return std::nullopt;
-    return TRoomServer{address, static_cast<std::int32_t>(*line)};
+    return TRoomServer{address, static_cast<std::int32_t>(*line), port};
 }
 
 void AddRoomServer(std::vector<TRoomServer>& servers, const TRoomServer& server,

@@ -18,11 +18,12 @@ std::string RoomLimitMessage(std::uint16_t role);
 struct TRoomServer {
     std::uint32_t Address = 0;  // IPv4, network byte order
     std::int32_t LineType = 0;
+    std::uint16_t Port = 0;  // 0: the room service's usual port
 };
 
-// One "address,linetype" entry of the login reply. Nothing when the entry is
-// empty, has fewer than two items, a line type that is not a number, or an
-// address that does not resolve.
+// One "address,linetype" or "address:port,linetype" entry of the login
+// reply. Nothing when the entry is empty, has fewer than two items, a line
+// type or port that is not a number, or an address that does not resolve.
 std::optional<TRoomServer> ParseRoomServerEntry(std::string_view entry,
                                                 std::uint32_t (*resolve)(std::string_view));
 

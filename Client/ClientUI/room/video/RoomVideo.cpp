@@ -190,6 +190,8 @@ void TRoomVideo::StopAll() {
     for (TframeAVShow* frame : frames_)
         frame->ClearShow();
     myVideoFrame_ = nullptr;
+    // A lost connection loses the mic too: the entry starts without one.
+    strip_.SetMicState(-1);
 }
 
 void TRoomVideo::CloseAll() {
