@@ -1,9 +1,16 @@
 #include "session/HallRules.h"
 
+#include "common/CodeTables.h"
 #include "common/GbkText.h"
 #include "common/Ranks.h"
 #include "common/TextUtils.h"
 #include "session/RoomAddress.h"
+
+std::string HallLevelText(int role, int level, int star) {
+    std::string title = LevelTitle(static_cast<std::uint8_t>(role),
+                                   static_cast<std::uint16_t>(level), static_cast<std::uint16_t>(star));
+    return title.empty() ? Utf8ToGbk("游客") : title;
+}
 
 bool RoomAllowed(std::uint16_t level, std::uint16_t role, int openRooms) {
     return openRooms < rank::OpenRoomLimit(role, level);

@@ -32,6 +32,10 @@ std::optional<TRoomServer> ParseRoomServerEntry(std::string_view entry,
 void AddRoomServer(std::vector<TRoomServer>& servers, const TRoomServer& server,
                    std::uint16_t userLineType);
 
+// The hall's level label: the user's title, "游客" for a visitor (no rank,
+// no level, no star: the title is empty). GBK.
+std::string HallLevelText(int role, int level, int star);
+
 // The reconnect interval the hall gives a room window.
 inline int RoomReconnectInterval(std::size_t serverCount) {
     return 8000 * static_cast<int>(serverCount);

@@ -92,6 +92,7 @@ TfrmLogin::TfrmLogin(ILoginHall& hall, QWidget* parent) : QDialog(parent), hall_
     grid->addWidget(lbPwd, 2, 0);
     grid->addWidget(edtPassword, 2, 1, 1, 2);
     auto* checks = new QHBoxLayout;
+    checks->setSpacing(16);  // the two check boxes' texts must not touch
     checks->addWidget(ckNotepwd);
     checks->addWidget(ckAutoLogin);
     checks->addStretch();

@@ -65,3 +65,8 @@ TEST(RoomServers, AnEntryMayCarryItsPort) {
     EXPECT_EQ(s->Port, 7411);
     EXPECT_EQ(s->LineType, 1);
 }
+
+TEST(HallLevelText, AVisitorIsCalledSo) {
+    EXPECT_EQ(GbkToUtf8(HallLevelText(0, 0, 0)), "游客");
+    EXPECT_EQ(GbkToUtf8(HallLevelText(50, 1070, 2016)), "室主(鲜花之星)");
+}

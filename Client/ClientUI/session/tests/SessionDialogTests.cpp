@@ -4,7 +4,9 @@
 
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
+#include <QToolButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -13,6 +15,7 @@
 #include "common/GbkText.h"
 #include "foundation/ProfileStore.h"
 #include "foundation/ResModule.h"
+#include "session/AboutForm.h"
 #include "session/ExitMessagebox.h"
 #include "session/LoginHintForm.h"
 #include "session/NetChooseForm.h"
@@ -108,4 +111,15 @@ TEST(ExitMsg, SkinnedButtonsKeepTheirWordsAndGiveTheirResults) {
         EXPECT_FALSE(c.button->icon().isNull());
     }
     qApp->setStyleSheet({});  // the skin stays with this test
+}
+
+TEST(About, ItsCloseButtonClosesIt) {
+    TestQtApp();
+    QPointer<TfrmAbout> about = new TfrmAbout;
+    about->show();
+    ASSERT_TRUE(about->btnClose->isVisible());
+    EXPECT_GT(about->btnClose->x(), about->width() / 2);  // top right
+    about->btnClose->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(about.isNull());  // closed and freed
 }
