@@ -21,9 +21,8 @@ std::vector<std::string> RoomServerEntries(std::uint16_t roomPort) {
         return {};
     HallLogic logic(*db, config);
     int failed = 0;
-    const auto outcome =
-        logic.Handle(RecordBytes(MakeLoginRequest("10003", Md5Hex("user123"), "user123", "", 0)),
-                     failed);
+    const auto outcome = logic.Handle(
+        RecordBytes(MakeLoginRequest("10003", Md5Hex("user123"), "user123", "", 0)), failed);
     const auto reply = DecodeLoginReply(outcome.reply);
     EXPECT_TRUE(reply);
     std::vector<std::string> entries;

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QWebEngineView>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <vector>
 
@@ -62,7 +63,8 @@ std::vector<TProcess> ProcessTree() {
         const long pid = todo.back();
         todo.pop_back();
         const QByteArray rollup = ReadProc(QString("/proc/%1/smaps_rollup").arg(pid));
-        tree.push_back({pid, QString::fromLatin1(ReadProc(QString("/proc/%1/comm").arg(pid))).trimmed(),
+        tree.push_back({pid,
+                        QString::fromLatin1(ReadProc(QString("/proc/%1/comm").arg(pid))).trimmed(),
                         RollupKb(rollup, "Rss:"), RollupKb(rollup, "Pss:")});
         for (long child : children[pid])
             todo.push_back(child);
@@ -114,7 +116,8 @@ int main(int argc, char** argv) {
             login->findChild<QLineEdit*>("edtPassword")->setText(password);
             login->findChild<QPushButton*>("btnLogin")->click();
             Poll(
-                120, [&] {
+                120,
+                [&] {
                     QWidget* hall = TopLevel("frmHall");
                     if (!hall)
                         return false;
@@ -124,7 +127,8 @@ int main(int argc, char** argv) {
                         lobby->page()->runJavaScript(
                             "var a=document.querySelector('a[href^=\"room:\"]');if(a)a.click();");
                         Poll(
-                            120, [&] {
+                            120,
+                            [&] {
                                 if (!TopLevel("frmRoom"))
                                     return false;
                                 QTimer::singleShot(settle, qApp, [&] {

@@ -81,9 +81,8 @@ void TChatComposeWindow::showEvent(QShowEvent* event) {
     if (!placed_) {
         placed_ = true;
         QWidget* owner = parentWidget() != nullptr ? parentWidget()->window() : nullptr;
-        const QRect area = centredOnScreen_ || owner == nullptr
-                               ? screen()->availableGeometry()
-                               : owner->frameGeometry();
+        const QRect area = centredOnScreen_ || owner == nullptr ? screen()->availableGeometry()
+                                                                : owner->frameGeometry();
         move(area.center() - QPoint(width() / 2, height() / 2));
     }
     QWidget::showEvent(event);

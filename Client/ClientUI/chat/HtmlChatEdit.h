@@ -4,8 +4,8 @@
 // brackets into entities (ConvertEditorHtml). Text crosses as GBK bytes.
 #pragma once
 
-#include <QTextEdit>
 #include <QColor>
+#include <QTextEdit>
 #include <QWidget>
 #include <cstdint>
 #include <functional>

@@ -314,9 +314,8 @@ bool WebBrowserKnown() {
     // The desktop's opener starts whatever handles the scheme; without a
     // handler it fails where nobody sees it.
     QProcess query;
-    query.start(QStringLiteral("xdg-mime"),
-                {QStringLiteral("query"), QStringLiteral("default"),
-                 QStringLiteral("x-scheme-handler/http")});
+    query.start(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"),
+                                             QStringLiteral("x-scheme-handler/http")});
     if (!query.waitForFinished(3000)) {
         query.kill();
         query.waitForFinished(1000);

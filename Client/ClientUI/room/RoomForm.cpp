@@ -1,10 +1,10 @@
 #include "room/RoomForm.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QLayout>
-#include <QAbstractButton>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QScreen>

@@ -82,8 +82,8 @@ void TRoomSession::ConnectRoom() {
         if (colon == std::string::npos)
             engine_->AddServer(address);
         else
-            engine_->AddServerPort(address,
-                                   static_cast<std::uint16_t>(std::stoul(server.substr(colon + 1))));
+            engine_->AddServerPort(
+                address, static_cast<std::uint16_t>(std::stoul(server.substr(colon + 1))));
     }
     DebugLine("room " + std::to_string(roomId_) + " entering through " +
               std::to_string(serverList_.size()) + " server(s)");

@@ -194,7 +194,9 @@ void TfrmHall::BuildForm() {
     client->addWidget(wbHall);
     column->addWidget(pnlclient, 1);
 
-    auto open = [this](int entry) { return [this, entry] { OpenWebPage(this, WebAddress(entry)); }; };
+    auto open = [this](int entry) {
+        return [this, entry] { OpenWebPage(this, WebAddress(entry)); };
+    };
     connect(btnHomePage, &QToolButton::clicked, this, open(0));
     connect(btnHT, &QToolButton::clicked, this, open(2));
     connect(btnExchange, &QToolButton::clicked, this, open(15));
@@ -287,8 +289,8 @@ void TfrmHall::LoginAccepted(const THallUser& user) {
 }
 
 void TfrmHall::OpenUserInfo() {
-    OpenWebPage(this, FormatWebAddress(
-        17, {static_cast<long long>(session_->User().UserNumber), PasswordDigest()}));
+    OpenWebPage(this, FormatWebAddress(17, {static_cast<long long>(session_->User().UserNumber),
+                                            PasswordDigest()}));
 }
 
 bool TfrmHall::eventFilter(QObject* watched, QEvent* event) {

@@ -7,8 +7,9 @@
 #include "session/RoomAddress.h"
 
 std::string HallLevelText(int role, int level, int star) {
-    std::string title = LevelTitle(static_cast<std::uint8_t>(role),
-                                   static_cast<std::uint16_t>(level), static_cast<std::uint16_t>(star));
+    std::string title =
+        LevelTitle(static_cast<std::uint8_t>(role), static_cast<std::uint16_t>(level),
+                   static_cast<std::uint16_t>(star));
     return title.empty() ? Utf8ToGbk("游客") : title;
 }
 

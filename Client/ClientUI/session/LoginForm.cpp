@@ -266,7 +266,6 @@ bool TfrmLogin::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
-
 bool TfrmLogin::AccountKeyPress(QKeyEvent* key) {
     const char32_t ch = TypedCharacter(key);
     if (ch == 0)
@@ -346,6 +345,13 @@ void TfrmLogin::CompleteLogin(int outcome) {
     const std::string account = AccountText();
     if (hall_.AcquireAccountLock(account)) {
         done(1);
+        // The window stays for its texts; its banner page is not seen again
+        // and would keep its share of the browser engine.
+        if (wbLoginBar) {
+            wbLoginBar->deleteLater();
+            wbLoginBar = nullptr;
+            imgLoginbar->show();
+        }
         CurrentUserId = account;
         SaveProfileAfterLogin(TrimBlanks(account), PasswordText(), RememberPassword(),
                               loginKind_ == 2);
@@ -394,8 +400,10 @@ void TfrmLogin::btnRegistClick() {
 }
 
 void TfrmLogin::wbLoginBarNavigateComplete2(bool) {
+    if (!wbLoginBar)
+        return;
     wbLoginBar->HasElement("successed", [this](bool found) {
-        if (!found)
+        if (!found || !wbLoginBar)
             return;
         wbLoginBar->setFixedSize(imgLoginbar->size());
         imgLoginbar->hide();

@@ -23,10 +23,10 @@ void ShowMessage(QWidget* owner, const std::string& gbkText, const std::string& 
 void OpenWebPage(QWidget* owner, const std::string& address) {
     if (address.empty() || OpenInShell(address))
         return;
-    ShowMessage(owner,
-                Utf8ToGbk("没有找到可以打开网页的浏览器。请安装浏览器，或在其他浏览器中打开：\n") +
-                    address,
-                Utf8ToGbk("提示"), QMessageBox::Information);
+    ShowMessage(
+        owner,
+        Utf8ToGbk("没有找到可以打开网页的浏览器。请安装浏览器，或在其他浏览器中打开：\n") + address,
+        Utf8ToGbk("提示"), QMessageBox::Information);
 }
 
 bool AskYesNo(QWidget* owner, const std::string& gbkText, const std::string& gbkCaption,

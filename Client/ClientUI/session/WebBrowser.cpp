@@ -26,6 +26,9 @@ void InstallRoomHandler(QWebEngineProfile* profile) {
     profile->installUrlSchemeHandler("room", new TRoomSchemeHandler(profile));
 }
 
+// Measured with tools/mem-bench.sh (see the README's figures).
+constexpr const char* kLeanSwitches = "--renderer-process-limit=1";
+
 }  // namespace
 
 TWebPage::TWebPage(QObject* parent) : QWebEnginePage(parent) {
@@ -72,6 +75,16 @@ void TWebBrowser::ElementTexts(const QStringList& ids, std::function<void(QVaria
             "if(e&&e instanceof HTMLElement)r[id]=e.innerText;});return r;})()")
             .arg(quoted.join(','));
     page_->runJavaScript(script, [done](const QVariant& v) { done(v.toMap()); });
+}
+
+void UseLeanBrowserEngine() {
+    QByteArray lean = qEnvironmentVariableIsSet("CHATROOM_BROWSER_SWITCHES")
+                          ? qgetenv("CHATROOM_BROWSER_SWITCHES")
+                          : QByteArray(kLeanSwitches);
+    const QByteArray given = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    if (!given.isEmpty())
+        lean = given + ' ' + lean;
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", lean.trimmed());
 }
 
 void RegisterRoomScheme() {

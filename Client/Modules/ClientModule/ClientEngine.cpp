@@ -429,7 +429,8 @@ class Core : public std::enable_shared_from_this<Core> {
         // Addresses arrive in network byte order, as they lie in memory.
         asio::ip::address_v4::bytes_type bytes;
         std::memcpy(bytes.data(), &candidates_[index].first, 4);
-        const std::uint16_t port = candidates_[index].second != 0 ? candidates_[index].second : port_;
+        const std::uint16_t port =
+            candidates_[index].second != 0 ? candidates_[index].second : port_;
         tcp::endpoint endpoint(asio::ip::address_v4(bytes), port);
         socket_->async_connect(endpoint,
                                [self = shared_from_this(), gen, index](const asio::error_code& ec) {

@@ -3,8 +3,8 @@
 #include <QAbstractButton>
 #include <QColorDialog>
 #include <QDateTime>
-#include <QMessageBox>
 #include <QEventLoop>
+#include <QMessageBox>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>

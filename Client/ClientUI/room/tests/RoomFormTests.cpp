@@ -152,8 +152,10 @@ TEST_F(RoomFormTest, HiddenUsersReachTheListOnlyForTheTopRanks) {
         room_->Ui().pnlUserList->ClearUsers();
         AddUser(2000, 1, 0, 1);
         AddUser(2001, 1, 0, 0);
+        AddUser(kMe, 70, 0, 1);  // a patrol entered hidden sees himself
         EXPECT_EQ(room_->Ui().pnlUserList->FindUser(2000) != nullptr, c.Listed);
         EXPECT_NE(room_->Ui().pnlUserList->FindUser(2001), nullptr);
+        EXPECT_NE(room_->Ui().pnlUserList->FindUser(kMe), nullptr);
     }
 }
 
@@ -282,6 +284,30 @@ TEST_F(RoomFormTest, OwnMicGoesOffThroughTheMicMenu) {
     EXPECT_TRUE(FloatingFrames().empty());
     EXPECT_EQ(engine_.CallsOf("ReleaseMic").size(), 2u);
     EXPECT_TRUE(engine_.CallsOf("DisconnectPrivateMic").empty());
+}
+
+TEST_F(RoomFormTest, ACancelledPrivateMicClosesTheHoldersOwnWindowAndForgetsItsViewers) {
+    Enter();
+    engine_.Sink->OnVideoOpen(1, kMe, "me", 1, 1010, 2, 0x8000, 0x0100007F, 0, 5000);
+    engine_.Sink->OnUserMic(kMe, 0, 0, 0, 2);
+    engine_.Sink->OnPrivateMicViewer(21, "v", 1010, 0, 1);
+    ASSERT_EQ(FloatingFrames().size(), 1u);
+    ASSERT_EQ(room_->Ui().frameUserCtr->MicStateSkin(), "button_mic_state_2");
+
+    // What a manager's cancel brings: the holder is off the mic.
+    engine_.Sink->OnUserMic(kMe, 0, 0, 0, 0);
+    Flush();
+    EXPECT_TRUE(FloatingFrames().empty());
+    EXPECT_EQ(room_->Video().MyVideoFrame(), nullptr);
+    EXPECT_EQ(room_->Video().PersonMicManage().Count(), 0);
+    EXPECT_EQ(room_->Ui().frameUserCtr->MicStateSkin(), "button_mic_state_-1");
+
+    // A close of his own private-mic window does the same.
+    engine_.Sink->OnVideoOpen(1, kMe, "me", 1, 1010, 3, 0x8000, 0x0100007F, 0, 5000);
+    engine_.Sink->OnVideoClose(kMe, 0x8000);
+    Flush();
+    EXPECT_TRUE(FloatingFrames().empty());
+    EXPECT_EQ(room_->Ui().frameUserCtr->MicStateSkin(), "button_mic_state_-1");
 }
 
 TEST_F(RoomFormTest, ClosingSomeoneElsesPrivateMicDisconnects) {

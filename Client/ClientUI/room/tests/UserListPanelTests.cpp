@@ -146,7 +146,8 @@ TEST_F(UserListPanelTest, ASixDigitNumberIsShownWholeInTheRoomsNarrowList) {
     Add(123456, "a");
     QApplication::processEvents();
     const QImage img = Grab();
-    ASSERT_LT(img.width(), TUserListView::ColumnLeft(kColNumber) + kUserListColumnWidths[kColNumber]);
+    ASSERT_LT(img.width(),
+              TUserListView::ColumnLeft(kColNumber) + kUserListColumnWidths[kColNumber]);
     // The dark ink right of the short nickname is the number's.
     int left = img.width(), right = -1;
     for (int y = 0; y < TUserListView::kRowHeight; ++y)

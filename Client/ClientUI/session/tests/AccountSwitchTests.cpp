@@ -97,8 +97,8 @@ TEST(AccountSwitch, LeavesOneInstancesHelperProcesses) {
         std::chrono::seconds(20));
     const std::multiset<long> left = HelperSessions(tag);
     kill(static_cast<pid_t>(second), SIGTERM);
-    EXPECT_TRUE(oneInstance) << left.size() << " helpers, "
-                             << left.size() - left.count(second) << " of the first instance";
+    EXPECT_TRUE(oneInstance) << left.size() << " helpers, " << left.size() - left.count(second)
+                             << " of the first instance";
     EXPECT_GT(left.count(second), 0u) << "the successor's helpers are not seen";
     WaitFor([&] { return HelperSessions(tag).empty(); }, std::chrono::seconds(20));
 }

@@ -34,7 +34,8 @@ struct FakeRoom : QWidget, IRoomWindow {
         calls.push_back(handler ? "close-handler" : "no close-handler");
     }
     void AddRoomServer(std::uint32_t address, std::uint16_t port) override {
-        calls.push_back("server " + IpToText(address) + (port != 0 ? ":" + std::to_string(port) : ""));
+        calls.push_back("server " + IpToText(address) +
+                        (port != 0 ? ":" + std::to_string(port) : ""));
     }
     void SetReconnectInterval(int ms) override {
         calls.push_back("interval " + std::to_string(ms));

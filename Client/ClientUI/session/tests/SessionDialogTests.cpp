@@ -2,14 +2,15 @@
 // the exit dialog and the registration page's account texts.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
-#include <QToolButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolButton>
 
 #include "TestSupport.h"
 #include "common/GbkText.h"
@@ -19,6 +20,7 @@
 #include "session/ExitMessagebox.h"
 #include "session/LoginHintForm.h"
 #include "session/NetChooseForm.h"
+#include "session/SessionWidgets.h"
 #include "session/WbRegistForm.h"
 
 TEST(NetChoose, StartsOnTelecomStoresOkAndIgnoresCancel) {
@@ -122,4 +124,26 @@ TEST(About, ItsCloseButtonClosesIt) {
     about->btnClose->click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(about.isNull());  // closed and freed
+}
+
+TEST(WebPage, WithoutABrowserTheUserIsToldWhereToGo) {
+    TestQtApp();
+    // No browser named and no desktop opener on the path.
+    QTemporaryDir empty;
+    const QByteArray path = qgetenv("PATH"), browser = qgetenv("BROWSER");
+    qputenv("PATH", empty.path().toLocal8Bit());
+    qunsetenv("BROWSER");
+    QString shown;
+    QTimer::singleShot(0, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            shown = box->text();
+            box->accept();
+        }
+    });
+    OpenWebPage(nullptr, "http://127.0.0.1:7480/help.html");
+    qputenv("PATH", path);
+    if (!browser.isEmpty())
+        qputenv("BROWSER", browser);
+    EXPECT_TRUE(shown.contains(QString::fromUtf8("浏览器"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains("http://127.0.0.1:7480/help.html")) << shown.toStdString();
 }
