@@ -2,6 +2,7 @@
 // one instance's browser helper processes may run.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -87,18 +88,20 @@ TEST(AccountSwitch, LeavesOneInstancesHelperProcesses) {
         << "the second instance's page never loaded";
     // The successor runs in a session of its own; every helper outside it
     // is the first instance's and must end with it.
+    const long successor = SessionOf(second);
+    ASSERT_NE(successor, SessionOf(getpid()));
     const bool oneInstance = WaitFor(
         [&] {
             for (long session : HelperSessions(tag))
-                if (session != second)
+                if (session != successor)
                     return false;
             return true;
         },
         std::chrono::seconds(20));
     const std::multiset<long> left = HelperSessions(tag);
     kill(static_cast<pid_t>(second), SIGTERM);
-    EXPECT_TRUE(oneInstance) << left.size() << " helpers, " << left.size() - left.count(second)
+    EXPECT_TRUE(oneInstance) << left.size() << " helpers, " << left.size() - left.count(successor)
                              << " of the first instance";
-    EXPECT_GT(left.count(second), 0u) << "the successor's helpers are not seen";
+    EXPECT_GT(left.count(successor), 0u) << "the successor's helpers are not seen";
     WaitFor([&] { return HelperSessions(tag).empty(); }, std::chrono::seconds(20));
 }
