@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QWebEngineView>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -72,6 +73,27 @@ std::vector<TProcess> ProcessTree() {
     return tree;
 }
 
+// The program's own largest mappings by PSS (MEM_BENCH_DETAIL set).
+void ReportMappings() {
+    std::map<QString, long> pssByName;
+    QString name;
+    for (const QByteArray& line : ReadProc("/proc/self/smaps").split('\n')) {
+        const QList<QByteArray> f = line.simplified().split(' ');
+        if (f.size() >= 5 && f[0].contains('-') && !line.endsWith(':')) {
+            name = f.size() >= 6 ? QString::fromLocal8Bit(f[5]).section('/', -1) : "[anon]";
+        } else if (line.startsWith("Pss:")) {
+            pssByName[name] += f.value(1).toLong();
+        }
+    }
+    std::vector<std::pair<long, QString>> sorted;
+    for (const auto& [n, kb] : pssByName)
+        sorted.push_back({kb, n});
+    std::sort(sorted.rbegin(), sorted.rend());
+    for (std::size_t i = 0; i < sorted.size() && i < 12; ++i)
+        std::printf("           %-40s PSS %6.1f\n", qPrintable(sorted[i].second),
+                    sorted[i].first / 1024.0);
+}
+
 void Report(const char* stage) {
     const std::vector<TProcess> tree = ProcessTree();
     long rss = 0, pss = 0;
@@ -84,6 +106,8 @@ void Report(const char* stage) {
     for (const TProcess& p : tree)
         std::printf("         %-18s RSS %6.1f  PSS %6.1f\n", qPrintable(p.Name), p.RssKb / 1024.0,
                     p.PssKb / 1024.0);
+    if (qEnvironmentVariableIsSet("MEM_BENCH_DETAIL"))
+        ReportMappings();
     std::fflush(stdout);
 }
 

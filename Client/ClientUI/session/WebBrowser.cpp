@@ -1,5 +1,7 @@
 #include "session/WebBrowser.h"
 
+#include <QCoreApplication>
+#include <QQuickWindow>
 #include <QWebEngineProfile>
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
@@ -27,7 +29,8 @@ void InstallRoomHandler(QWebEngineProfile* profile) {
 }
 
 // Measured with tools/mem-bench.sh (see the README's figures).
-constexpr const char* kLeanSwitches = "--renderer-process-limit=1";
+constexpr const char* kLeanSwitches =
+    "--renderer-process-limit=1 --disable-gpu --enable-low-end-device-mode";
 
 }  // namespace
 
@@ -78,6 +81,17 @@ void TWebBrowser::ElementTexts(const QStringList& ids, std::function<void(QVaria
 }
 
 void UseLeanBrowserEngine() {
+    // The pages are drawn in software: no OpenGL context and no GL driver in
+    // the process (a software driver alone maps tens of megabytes). The
+    // shared GL contexts the engine would want are then not needed either.
+    // CHATROOM_BROWSER_GL=1 keeps OpenGL.
+    if (qgetenv("CHATROOM_BROWSER_GL") == "1") {
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    } else {
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+        if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION"))
+            qputenv("QT_XCB_GL_INTEGRATION", "none");
+    }
     QByteArray lean = qEnvironmentVariableIsSet("CHATROOM_BROWSER_SWITCHES")
                           ? qgetenv("CHATROOM_BROWSER_SWITCHES")
                           : QByteArray(kLeanSwitches);
