@@ -1,11 +1,11 @@
 // The hall's answers without a socket.
 #include <gtest/gtest.h>
 
-#include "Database.h"
 #include "HallLogic.h"
 #include "ServerConfig.h"
 #include "common/Cipher.h"
 #include "common/HallProtocol.h"
+#include "storage/SqliteStorage.h"
 
 namespace {
 
@@ -15,7 +15,7 @@ std::vector<std::string> RoomServerEntries(std::uint16_t roomPort) {
     config.passwordIterations = 1000;
     config.roomPort = roomPort;
     std::string error;
-    auto db = Database::Open(":memory:", config, &error);
+    auto db = OpenSqliteStorage(":memory:", config, &error);
     EXPECT_TRUE(db) << error;
     if (!db)
         return {};

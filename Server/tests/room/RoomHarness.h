@@ -20,13 +20,13 @@
 #include <thread>
 #include <vector>
 
-#include "Database.h"
 #include "ServerConfig.h"
 #include "common/Cipher.h"
 #include "common/GbkText.h"
 #include "common/NetUtils.h"
 #include "engine/ClientEngineInf.h"
 #include "room/RoomService.h"
+#include "storage/SqliteStorage.h"
 #include "testsupport/QueuedApplication.h"
 
 extern "C" IClientEngine* CreateClientEngine();
@@ -243,6 +243,15 @@ class Client {
         return n;
     }
     std::size_t Mark() const { return sink.events.size(); }
+    // A round trip on this client's own connection: whatever the service sent
+    // it before the answer is in the sink once this returns true. The engine
+    // has no ping to call, so it asks to change its info with a wrong
+    // password, which is answered to the sender alone and changes nothing.
+    bool Barrier() {
+        std::size_t from = Mark();
+        engine->ModifyMyInfo("0123456789abcdef0123456789abcdef", "-", "", 0);
+        return WaitText("OnMessage", G("密码错误，个人资料没有修改。"), from).has_value();
+    }
 
     IClientEngine* engine;
     RecordingSink sink;
@@ -260,7 +269,7 @@ class RoomHarness {
         config_.dataDir = dir_.string();
         config_.passwordIterations = 1000;
         std::string error;
-        db_ = Database::Open((dir_ / "chatroom.db").string(), config_, &error);
+        db_ = OpenSqliteStorage((dir_ / "chatroom.db").string(), config_, &error);
         EXPECT_TRUE(db_) << error;
         roomsvc::Options o;
         o.port = port;
@@ -307,7 +316,7 @@ class RoomHarness {
         done.get_future().wait();
     }
     std::uint16_t Port() const { return service_ ? service_->Port() : 0; }
-    Database& Db() { return *db_; }
+    IStorage& Db() { return *db_; }
     roomsvc::RoomService& Service() { return *service_; }
     const std::filesystem::path& Dir() const { return dir_; }
     void KeepDir() { removeDir_ = false; }
@@ -323,7 +332,7 @@ class RoomHarness {
     ServerConfig config_;
     asio::io_context io_;
     asio::executor_work_guard<asio::io_context::executor_type> work_{asio::make_work_guard(io_)};
-    std::unique_ptr<Database> db_;
+    std::unique_ptr<IStorage> db_;
     std::unique_ptr<roomsvc::RoomService> service_;
     std::thread thread_;
     bool ok_ = false;
