@@ -45,12 +45,13 @@ TRoomPartMakers RoomPartMakers() {
 }  // namespace
 
 int RunChatRoom(int& argc, char** argv, const std::function<void()>& started) {
-    // The browser of the lobby must know the room scheme before the
-    // application object exists, and its sandbox does not run as root.
+    // The browser of the lobby must know the room scheme and its switches
+    // before the application object exists, and its sandbox does not run as
+    // root.
     RegisterRoomScheme();
+    UseLeanBrowserEngine();
     if (geteuid() == 0)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 
     TChatApplication app(argc, argv);
     // Room windows come and go; only the hall's close ends the loop.

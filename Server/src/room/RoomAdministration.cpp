@@ -148,6 +148,34 @@ void Core::Handle(Room& r, Member& m, const room::SetBanChatReq& q) {
     t->banUntilMs = until;
     BroadcastAbout(r, *t,
                    Make(room::UserBanChatMsg{t->id, static_cast<std::uint8_t>(q.on ? 1 : 0)}));
+    ScheduleBanEnd();
+}
+
+void Core::ScheduleBanEnd() {
+    std::int64_t first = 0;
+    for (auto& [id, r] : rooms_)
+        for (auto& [uid, m] : r.members)
+            if (m.banUntilMs > 0 && (first == 0 || m.banUntilMs < first))
+                first = m.banUntilMs;
+    banEnd_.cancel();
+    if (first == 0 || stopped_)
+        return;
+    banEnd_.expires_after(std::chrono::milliseconds(std::max<std::int64_t>(first - NowMs(), 0)));
+    banEnd_.async_wait([weak = weak_from_this()](const asio::error_code& ec) {
+        if (auto self = weak.lock(); self && !ec)
+            self->EndChatBans();
+    });
+}
+
+void Core::EndChatBans() {
+    const std::int64_t now = NowMs();
+    for (auto& [id, r] : rooms_)
+        for (auto& [uid, m] : r.members)
+            if (m.banUntilMs > 0 && m.banUntilMs <= now) {
+                m.banUntilMs = 0;
+                BroadcastAbout(r, m, Make(room::UserBanChatMsg{m.id, 0}));
+            }
+    ScheduleBanEnd();
 }
 
 void Core::Handle(Room& r, Member& m, const room::ModifyRoomInfoReq& q) {

@@ -184,6 +184,8 @@ void Core::FinishEntry(const std::shared_ptr<Session>& s, const room::EnterReq& 
     // Hidden entry is a privilege; others simply enter visibly.
     m.hidden = q.hidden && rules::MayEnterHidden(role, m.level);
     m.banUntilMs = store_.ChatBanUntil(r->id, m.id);
+    if (m.banUntilMs <= NowMs())
+        m.banUntilMs = 0;
     m.entered = Clock::now();
 
     if (r->Find(m.id))
@@ -193,6 +195,8 @@ void Core::FinishEntry(const std::shared_ptr<Session>& s, const room::EnterReq& 
     s->roomId = r->id;
     s->userId = m.id;
     Member& me = r->members.emplace(m.id, std::move(m)).first->second;
+    if (me.banUntilMs > 0)
+        ScheduleBanEnd();
 
     room::EnterOkMsg ok;
     ok.roomId = r->id;

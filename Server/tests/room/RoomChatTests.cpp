@@ -109,6 +109,23 @@ TEST_F(RoomEngine, ChatPermissionsAndBansAreTheServicesDecision) {
     EXPECT_FALSE(admin->Wait(Named("OnUserBanChat"), a, 0ms));
 }
 
+TEST_F(RoomEngine, ATimedChatBanEndsByItselfAndIsAnnounced) {
+    auto owner = In(1001, kOwner);
+    auto user = In(1001, kUser);
+    std::size_t u = user->Mark(), o = owner->Mark();
+    owner->engine->SetBanChat(kUser.id, 2, 300, 1);
+    const auto ban = [](std::int64_t on) {
+        return Named("OnUserBanChat",
+                     [on](const Event& e) { return e.n[0] == kUser.id && e.n[1] == on; });
+    };
+    ASSERT_TRUE(user->Wait(ban(1), u));
+    EXPECT_TRUE(user->Wait(ban(0), u));
+    EXPECT_TRUE(owner->Wait(ban(0), o));
+    EXPECT_EQ(user->engine->GetMyInfo()->ChatBanned, 0);
+    user->engine->SendChat(0, "", 0, 0, "free again");
+    EXPECT_TRUE(owner->Wait(Line(1, 1, "free again"), o));
+}
+
 TEST_F(RoomEngine, VisitorsWaitBeforeSpeaking) {
     RoomHarness slow([](roomsvc::Options& o) { o.visitorQuietMs = 60000; });
     Client user(slow.Port());

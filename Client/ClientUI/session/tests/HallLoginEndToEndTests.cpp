@@ -99,5 +99,5 @@ TEST_F(HallLoginEndToEnd, SkipsAServerThatRefuses) {
 
     auto none = Session({"127.0.0.2"});
     ASSERT_TRUE(Login(*none, "10003", "user123"));
-    EXPECT_EQ(view_.events, std::vector<std::string>{"error:" + THallSession::TextTimedOut()});
+    EXPECT_EQ(view_.events, std::vector<std::string>{"error:" + THallSession::TextNoServer()});
 }

@@ -74,10 +74,15 @@ TEST(HallSession, WalksServersDroppingEachThatRefuses) {
     f.session.BeginLogin();
     f.session.OnConnected(111);
     EXPECT_EQ(f.transport.connects, (std::vector<std::string>{"10.0.0.1:7400", "10.0.0.2:7400"}));
-    f.session.OnConnected(111);
-    EXPECT_EQ(f.view.events, std::vector<std::string>{"error:" + THallSession::TextTimedOut()});
+    f.session.OnConnected(111);  // refused: no time-out
+    EXPECT_EQ(f.view.events, std::vector<std::string>{"error:" + THallSession::TextNoServer()});
     EXPECT_FALSE(f.session.Busy());
-    // The emptied list is read again on the next try.
+    // The emptied list is read again; a silent server times out.
+    f.view.events.clear();
+    f.session.BeginLogin();
+    f.session.OnConnected(111);
+    f.session.OnConnected(kSocketTimedOut);
+    EXPECT_EQ(f.view.events, std::vector<std::string>{"error:" + THallSession::TextTimedOut()});
     f.servers = {};
     f.session.BeginLogin();
     EXPECT_EQ(f.view.events.back(), "error:" + THallSession::TextNoServer());
