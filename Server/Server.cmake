@@ -19,6 +19,7 @@ add_library(ServerCore OBJECT
   src/ServerLog.cpp
   src/TcpListen.cpp
   src/WebServer.cpp
+  src/web/HttpGate.cpp
   src/RoomServiceNone.cpp
   ${SERVER_ROOM_SOURCES})
 target_include_directories(ServerCore PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/src)
@@ -48,4 +49,5 @@ if(CHATROOM_BUILD_TESTS AND TARGET ClientSocket)
   add_dependencies(ClientSocketTests ClientSocket)
 endif()
 include(${CMAKE_CURRENT_SOURCE_DIR}/tests/room/Room.cmake OPTIONAL)
+include(${CMAKE_CURRENT_SOURCE_DIR}/tests/abuse/Abuse.cmake OPTIONAL)
 include(${CMAKE_CURRENT_SOURCE_DIR}/src/media/Media.cmake)

@@ -1,6 +1,7 @@
 #include "WebServer.h"
 
 #include <httplib.h>
+#include <openssl/crypto.h>
 
 #include <chrono>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include "common/CodeTables.h"
 #include "common/GbkText.h"
 #include "common/Ranks.h"
+#include "web/HttpGate.h"
 
 namespace {
 
@@ -86,22 +88,6 @@ std::string Lower(std::string s) {
     for (auto& c : s)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
-}
-
-// The account named by ?user= whose password digest is ?key=.
-std::optional<AccountRecord> Authenticate(Database& db, const httplib::Request& req) {
-    auto number = NumberParam(req, "user");
-    if (!number || !req.has_param("key"))
-        return std::nullopt;
-    std::string key = Lower(req.get_param_value("key"));
-    if (key.size() != 32)
-        return std::nullopt;
-    auto account = db.FindAccountByNumber(*number);
-    if (!account || account->status != AccountStatus::Active)
-        return std::nullopt;
-    if (!VerifyPassword(key, account->passwordHash))
-        return std::nullopt;
-    return account;
 }
 
 std::string TitleOf(const AccountRecord& a) {
@@ -187,6 +173,49 @@ std::string RegisterForm(int kind, int promotion, std::string_view error,
 
 }  // namespace
 
+// The account named by ?user= whose password digest is ?key=. Pages are
+// fetched again and again with the same key, and a PBKDF2 check each time
+// would cost far more than the page: a digest once verified against the
+// account's stored hash is remembered with that hash.
+std::optional<AccountRecord> WebServer::Authenticate(const httplib::Request& req) {
+    auto number = NumberParam(req, "user");
+    if (!number || !req.has_param("key"))
+        return std::nullopt;
+    std::string key = Lower(req.get_param_value("key"));
+    if (key.size() != 32)
+        return std::nullopt;
+    auto account = db_.FindAccountByNumber(*number);
+    if (!account || account->status != AccountStatus::Active)
+        return std::nullopt;
+    {
+        std::lock_guard lock(keysMutex_);
+        auto known = verifiedKeys_.find(*number);
+        if (known != verifiedKeys_.end() && known->second.second == account->passwordHash &&
+            CRYPTO_memcmp(known->second.first.data(), key.data(), key.size()) == 0)
+            return account;
+    }
+    if (!VerifyPassword(key, account->passwordHash))
+        return std::nullopt;
+    std::lock_guard lock(keysMutex_);
+    if (verifiedKeys_.size() >= kMaxVerifiedKeys)
+        verifiedKeys_.clear();
+    verifiedKeys_[*number] = {key, account->passwordHash};
+    return account;
+}
+
+// The handlers, run one request at a time on a stream the gate hands over.
+class WebServer::Router : public httplib::Server {
+  public:
+    bool Serve(httplib::Stream& stream, bool closeAfter, bool& closed) {
+        // One range resumes a download; several (perhaps overlapping) parts
+        // would multiply the response, so those get the whole file instead.
+        return process_request(stream, closeAfter, closed, [](httplib::Request& req) {
+            if (req.ranges.size() > 1)
+                req.ranges.clear();
+        });
+    }
+};
+
 WebServer::WebServer(Database& db, const ServerConfig& config,
                      std::function<int(std::int32_t)> occupancy)
     : db_(db), config_(config), occupancy_(std::move(occupancy)) {}
@@ -218,37 +247,32 @@ std::string WebServer::EnsureUpdateFile(const std::string& dataDir) {
 
 bool WebServer::Start(std::string* error) {
     updateFile_ = EnsureUpdateFile(config_.dataDir);
-    http_ = std::make_unique<httplib::Server>();
-    http_->new_task_queue = [] { return new httplib::ThreadPool(4); };
+    HttpGateLimits limits;
+    http_ = std::make_unique<Router>();
     http_->set_payload_max_length(16 * 1024);
-    http_->set_read_timeout(5, 0);
-    http_->set_write_timeout(10, 0);
-    http_->set_keep_alive_max_count(20);
+    http_->set_keep_alive_max_count(limits.keepAliveMax);
+    http_->set_keep_alive_timeout(
+        std::chrono::duration_cast<std::chrono::seconds>(limits.idleTimeout).count());
     Routes();
-    int port = 0;
-    if (config_.webPort == 0) {
-        port = http_->bind_to_any_port(config_.host);
-    } else {
-        port = http_->bind_to_port(config_.host, config_.webPort) ? config_.webPort : -1;
-    }
-    if (port <= 0) {
-        if (error)
-            *error = "web port " + std::to_string(config_.webPort) + ": cannot listen";
+    gate_ = std::make_unique<HttpGate>(
+        limits,
+        [this](httplib::Stream& stream, bool closeAfter, bool& closed) {
+            return http_->Serve(stream, closeAfter, closed);
+        },
+        [this](const std::string& address, const char* why) {
+            if (config_.log)
+                config_.log->WriteLimited(address, "web: refused " + address + ": " + why);
+        });
+    if (!gate_->Listen(config_.host, config_.webPort, error))
         return false;
-    }
-    port_ = static_cast<std::uint16_t>(port);
-    thread_ = std::thread([this] { http_->listen_after_bind(); });
-    // stop() is ignored until the server runs; wait so an early Stop works.
-    for (int i = 0; i < 2000 && !http_->is_running(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    port_ = gate_->Port();
+    gate_->Start();
     return true;
 }
 
 void WebServer::Stop() {
-    if (http_)
-        http_->stop();
-    if (thread_.joinable())
-        thread_.join();
+    if (gate_)
+        gate_->Stop();
 }
 
 void WebServer::Routes() {
@@ -337,7 +361,7 @@ void WebServer::Routes() {
     });
 
     s.Get("/lobby", [this](const httplib::Request& req, httplib::Response& res) {
-        auto account = Authenticate(db_, req);
+        auto account = Authenticate(req);
         if (!account) {
             Html(res, "身份验证失败", "<h1 class=\"err\">身份验证失败，请重新登录。</h1>", 403);
             return;
@@ -365,7 +389,7 @@ void WebServer::Routes() {
     });
 
     s.Get("/userinfo", [this](const httplib::Request& req, httplib::Response& res) {
-        auto account = Authenticate(db_, req);
+        auto account = Authenticate(req);
         if (!account) {
             Html(res, "身份验证失败", "<h1 class=\"err\">身份验证失败，请重新登录。</h1>", 403);
             return;
@@ -390,7 +414,7 @@ void WebServer::Routes() {
     });
 
     s.Post("/userinfo", [this](const httplib::Request& req, httplib::Response& res) {
-        auto account = Authenticate(db_, req);
+        auto account = Authenticate(req);
         if (!account) {
             Html(res, "身份验证失败", "<h1 class=\"err\">身份验证失败，请重新登录。</h1>", 403);
             return;
@@ -491,25 +515,15 @@ void WebServer::Routes() {
                  "</p>");
     });
 
+    // Read whole (it is small): httplib runs content providers only while its
+    // own listener runs, and here the gate listens.
     s.Get("/update/ChatRoomSetup.bin", [this](const httplib::Request&, httplib::Response& res) {
-        std::error_code ec;
-        auto size = std::filesystem::file_size(updateFile_, ec);
-        if (ec) {
+        std::ifstream in(updateFile_, std::ios::binary);
+        std::ostringstream body;
+        if (!in || !(body << in.rdbuf())) {
             res.status = 404;
             return;
         }
-        auto file = std::make_shared<std::ifstream>(updateFile_, std::ios::binary);
-        res.set_content_provider(
-            static_cast<std::size_t>(size), "application/octet-stream",
-            [file](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-                char buf[16384];
-                file->seekg(static_cast<std::streamoff>(offset));
-                std::size_t n = std::min(length, sizeof buf);
-                file->read(buf, static_cast<std::streamsize>(n));
-                auto got = static_cast<std::size_t>(file->gcount());
-                if (got == 0)
-                    return false;
-                return sink.write(buf, got);
-            });
+        res.set_content(std::move(body).str(), "application/octet-stream");
     });
 }

@@ -166,6 +166,19 @@ TEST_F(WebService, BannerPagesAndUpdateFile) {
     EXPECT_EQ(update->get_header_value("Content-Length"), std::to_string(size));
     EXPECT_EQ(update->body.size(), size);
     EXPECT_GT(size, 1000u) << "progress needs a size of at least a kilobyte";
+
+    // One range resumes a download; many overlapping parts get the file once.
+    auto resumed = http->Get("/update/ChatRoomSetup.bin", {{"Range", "bytes=100-"}});
+    ASSERT_TRUE(resumed);
+    EXPECT_EQ(resumed->status, 206);
+    EXPECT_EQ(resumed->body, update->body.substr(100));
+    std::string parts = "bytes=0-";
+    for (int i = 0; i < 100; ++i)
+        parts += ",0-" + std::to_string(size - 1);
+    auto many = http->Get("/update/ChatRoomSetup.bin", {{"Range", parts}});
+    ASSERT_TRUE(many);
+    EXPECT_EQ(many->status, 200);
+    EXPECT_EQ(many->body, update->body);
 }
 
 TEST_F(WebService, UserInformationShowsAndChangesTheNickname) {
