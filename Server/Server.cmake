@@ -15,6 +15,7 @@ add_library(ServerCore OBJECT
   src/HallLogic.cpp
   src/HallServer.cpp
   src/PasswordHash.cpp
+  src/RateLimit.cpp
   src/ServerConfig.cpp
   src/ServerLog.cpp
   src/TcpListen.cpp

@@ -446,6 +446,13 @@ void WebServer::Routes() {
             Html(res, "游客登录", "<h1 class=\"err\">暂不开放游客登录。</h1>", 403);
             return;
         }
+        if (!visitors_.Allow(req.remote_addr)) {
+            if (config_.log)
+                config_.log->WriteLimited(req.remote_addr,
+                                          "web: visitors refused to " + req.remote_addr);
+            Html(res, "游客登录", "<h1 class=\"err\">游客太多，请稍后再试。</h1>", 429);
+            return;
+        }
         {
             std::lock_guard lock(visitorMutex_);
             auto minute = std::chrono::duration_cast<std::chrono::minutes>(
@@ -494,6 +501,14 @@ void WebServer::Routes() {
             return again("密码无效：6-32 个字母、数字或符号，不能有空格。");
         if (password != req.get_param_value("password2"))
             return again("两次输入的密码不一致。");
+        if (!registrations_.Allow(req.remote_addr)) {
+            if (config_.log)
+                config_.log->WriteLimited(req.remote_addr,
+                                          "web: registrations refused to " + req.remote_addr);
+            Html(res, "用户注册", RegisterForm(kind, promotion, "注册太频繁，请稍后再试。", &req),
+                 429);
+            return;
+        }
         NewAccount account;
         account.name = name;
         account.nickname = nickname;

@@ -13,6 +13,8 @@
 #include <unordered_map>
 #include <utility>
 
+#include "RateLimit.h"
+
 class Database;
 struct AccountRecord;
 struct ServerConfig;
@@ -54,6 +56,10 @@ class WebServer {
     std::mutex keysMutex_;
     // number -> (digest, the stored hash it matched)
     std::unordered_map<std::int32_t, std::pair<std::string, std::string>> verifiedKeys_;
+
+    // Per address: accounts are cheap to ask for and dear to keep.
+    RateLimit registrations_{5, std::chrono::minutes(5)};
+    RateLimit visitors_{5, std::chrono::minutes(2)};
 
     std::mutex visitorMutex_;
     std::int64_t visitorWindowStart_ = 0;

@@ -143,6 +143,26 @@ TEST(WebServiceLimits, VisitorCreationIsRateLimited) {
     EXPECT_GE(refused, 1);
 }
 
+TEST(WebServiceLimits, RegistrationsAreLimitedPerAddress) {
+    TestServer s;
+    ASSERT_TRUE(s.Ok());
+    httplib::Client http("127.0.0.1", s->WebPort());
+    auto form = [](int i) {
+        std::string name = "many" + std::to_string(i);
+        return httplib::Params{{"name", name}, {"password", "secret12"}, {"password2", "secret12"}};
+    };
+    for (int i = 0; i < 5; ++i) {
+        auto r = http.Post("/register", form(i));
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->status, 200) << i;
+    }
+    auto refused = http.Post("/register", form(5));
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 429);
+    EXPECT_NE(refused->body.find("注册太频繁"), std::string::npos);
+    EXPECT_FALSE(s->Db().FindAccountByName("many5"));
+}
+
 TEST_F(WebService, BannerPagesAndUpdateFile) {
     auto banner = http->Get("/loginbar.html");
     ASSERT_TRUE(banner);
