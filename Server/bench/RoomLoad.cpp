@@ -4,9 +4,12 @@
 // lines per second, and the service's resident memory per connected user.
 //
 //   RoomLoad [--clients N] [--rate LINES_PER_S] [--seconds S] [--parallel-from M]
+//            [--senders K] [--busy B]
 //
 // --parallel-from sets the room size from which lines are written by two
-// threads (0: one thread only).
+// threads (0: one thread only). --senders lets only K users speak, in turn
+// (default: all). --busy starts B processes that spin for the whole run, a
+// competing load for a machine that is not quiet.
 //
 // The service runs in a child process (its memory is measured alone); this
 // process is the clients' UI thread and the module's worker thread.
@@ -265,7 +268,7 @@ class LoadSink : public IClientViewSink {
 }  // namespace
 
 int main(int argc, char** argv) {
-    int clients = 200, rate = 50, seconds = 10, parallelFrom = -1;
+    int clients = 200, rate = 50, seconds = 10, parallelFrom = -1, senders = 0, busy = 0;
     for (int i = 1; i + 1 < argc; i += 2) {
         std::string flag = argv[i];
         int value = std::atoi(argv[i + 1]);
@@ -277,11 +280,29 @@ int main(int argc, char** argv) {
             seconds = value;
         if (flag == "--parallel-from")
             parallelFrom = value;
+        if (flag == "--senders")
+            senders = value;
+        if (flag == "--busy")
+            busy = value;
     }
-    if (clients < 1 || rate < 1 || seconds < 1) {
-        std::fprintf(
-            stderr, "usage: RoomLoad [--clients N] [--rate L] [--seconds S] [--parallel-from M]\n");
+    if (clients < 1 || rate < 1 || seconds < 1 || senders < 0 || busy < 0) {
+        std::fprintf(stderr,
+                     "usage: RoomLoad [--clients N] [--rate L] [--seconds S] [--parallel-from M] "
+                     "[--senders K] [--busy B]\n");
         return 2;
+    }
+    if (senders == 0 || senders > clients)
+        senders = clients;
+    // The competing load: spinning processes, ended with the run.
+    std::vector<pid_t> spinners;
+    for (int i = 0; i < busy; ++i) {
+        pid_t p = fork();
+        if (p == 0) {
+            volatile unsigned long spins = 0;
+            for (;;)
+                spins = spins + 1;
+        }
+        spinners.push_back(p);
     }
 
     int fds[2];
@@ -343,7 +364,8 @@ int main(int argc, char** argv) {
     stats.latencies.clear();
     double serviceCpu = CpuSeconds(child), clientCpu = CpuSeconds(getpid());
     app.RunUntil(end, &next, [&] {
-        IClientEngine* e = engines[(sent * 7919) % engines.size()];
+        IClientEngine* e =
+            engines[(sent % static_cast<std::size_t>(senders)) * 7919 % engines.size()];
         std::string body = "<FONT STYLE=\"font:10pt\">T:" + std::to_string(NowNs()) + ";</FONT>";
         e->SendChat(0, "", 0, 0, body.c_str());
         ++sent;
@@ -362,9 +384,13 @@ int main(int argc, char** argv) {
                                                 1e6;
     std::printf("clients            %d (entered %zu, refused %zu, lost %zu, %.1f s to enter)\n",
                 clients, stats.entered, stats.failed, stats.disconnected, enterSeconds);
-    std::printf("lines sent         %zu at %d/s for %d s\n", sent, rate, seconds);
-    std::printf("lines delivered    %zu of %zu expected (%.0f/s)\n", delivered,
-                sent * static_cast<std::size_t>(clients), static_cast<double>(delivered) / seconds);
+    std::printf("lines sent         %zu at %d/s for %d s by %d senders; %d busy processes\n", sent,
+                rate, seconds, senders, busy);
+    std::size_t expected = sent * static_cast<std::size_t>(clients);
+    std::printf(
+        "lines delivered    %zu of %zu expected (%.1f %%, %.0f/s)\n", delivered, expected,
+        expected ? 100.0 * static_cast<double>(delivered) / static_cast<double>(expected) : 0,
+        static_cast<double>(delivered) / seconds);
     std::printf("latency            p50 %.3f ms, p99 %.3f ms, max %.3f ms\n", p50, p99, pmax);
     double perLine = delivered ? 1e6 / static_cast<double>(delivered) : 0;
     std::printf(
@@ -383,5 +409,9 @@ int main(int argc, char** argv) {
     SetApplication(nullptr);
     kill(child, SIGTERM);
     waitpid(child, nullptr, 0);
+    for (pid_t p : spinners) {
+        kill(p, SIGKILL);
+        waitpid(p, nullptr, 0);
+    }
     return 0;
 }
