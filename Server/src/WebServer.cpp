@@ -203,6 +203,24 @@ std::optional<AccountRecord> WebServer::Authenticate(const httplib::Request& req
     return account;
 }
 
+// Asking the room service costs a trip to its busy io thread per room; the
+// list shows a count at most a second old instead.
+int WebServer::Occupancy(std::int32_t roomId) {
+    if (!occupancy_)
+        return 0;
+    auto now = std::chrono::steady_clock::now();
+    {
+        std::lock_guard lock(occupancyMutex_);
+        auto known = occupancyCache_.find(roomId);
+        if (known != occupancyCache_.end() && now - known->second.second < std::chrono::seconds(1))
+            return known->second.first;
+    }
+    int present = occupancy_(roomId);
+    std::lock_guard lock(occupancyMutex_);
+    occupancyCache_[roomId] = {present, now};
+    return present;
+}
+
 // The handlers, run one request at a time on a stream the gate hands over.
 class WebServer::Router : public httplib::Server {
   public:
@@ -372,7 +390,7 @@ void WebServer::Routes() {
                            "</p>\n<table id=\"rooms\"><tr><th>房间号</th><th>房间名称</th>"
                            "<th>在线人数</th><th></th></tr>\n";
         for (const auto& room : db_.ListRooms()) {
-            int present = occupancy_ ? occupancy_(room.id) : 0;
+            int present = Occupancy(room.id);
             // id, unused, hall value, password flag[, hidden flag]
             std::string link = "room:" + std::to_string(room.id) + ",0," +
                                std::to_string(room.hallValue) + "," +

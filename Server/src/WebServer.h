@@ -4,6 +4,7 @@
 // connections, a few workers run the handlers below.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -43,10 +44,15 @@ class WebServer {
     class Router;
     void Routes();
     std::optional<AccountRecord> Authenticate(const httplib::Request& req);
+    int Occupancy(std::int32_t roomId);
 
     Database& db_;
     const ServerConfig& config_;
     std::function<int(std::int32_t)> occupancy_;
+    std::mutex occupancyMutex_;
+    // room -> (users, when asked)
+    std::unordered_map<std::int32_t, std::pair<int, std::chrono::steady_clock::time_point>>
+        occupancyCache_;
     std::unique_ptr<Router> http_;
     std::unique_ptr<HttpGate> gate_;
     std::uint16_t port_ = 0;
