@@ -13,8 +13,7 @@ double RateLimit::Refilled(const Bucket& b, Clock::time_point now) const {
     return std::min(double(burst_), b.left + std::max(0.0, gained));
 }
 
-bool RateLimit::Allow(const std::string& key, Clock::time_point now) {
-    std::lock_guard lock(mutex_);
+RateLimit::Bucket& RateLimit::At(const std::string& key, Clock::time_point now) {
     if (buckets_.size() >= kPruneAt) {
         std::erase_if(buckets_, [&](const auto& kv) { return Refilled(kv.second, now) >= burst_; });
     }
@@ -22,8 +21,26 @@ bool RateLimit::Allow(const std::string& key, Clock::time_point now) {
     Bucket& b = it->second;
     b.left = Refilled(b, now);
     b.at = now;
+    return b;
+}
+
+bool RateLimit::Allow(const std::string& key, Clock::time_point now) {
+    std::lock_guard lock(mutex_);
+    Bucket& b = At(key, now);
     if (b.left < 1.0)
         return false;
     b.left -= 1.0;
     return true;
+}
+
+bool RateLimit::Exhausted(const std::string& key, Clock::time_point now) {
+    std::lock_guard lock(mutex_);
+    auto it = buckets_.find(key);
+    return it != buckets_.end() && Refilled(it->second, now) < 1.0;
+}
+
+void RateLimit::Charge(const std::string& key, Clock::time_point now) {
+    std::lock_guard lock(mutex_);
+    Bucket& b = At(key, now);
+    b.left = std::max(0.0, b.left - 1.0);
 }

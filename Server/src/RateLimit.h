@@ -18,6 +18,10 @@ class RateLimit {
 
     // Takes one allowance for `key`; false (taking nothing) when none is left.
     bool Allow(const std::string& key, Clock::time_point now = Clock::now());
+    // For limits on failures only (wrong passwords): whether `key` has an
+    // allowance left, and taking one after a failure (never below zero).
+    bool Exhausted(const std::string& key, Clock::time_point now = Clock::now());
+    void Charge(const std::string& key, Clock::time_point now = Clock::now());
 
   private:
     struct Bucket {
@@ -25,6 +29,7 @@ class RateLimit {
         Clock::time_point at;
     };
     double Refilled(const Bucket& b, Clock::time_point now) const;
+    Bucket& At(const std::string& key, Clock::time_point now);
 
     unsigned burst_;
     Clock::duration refill_;

@@ -18,3 +18,17 @@ TEST(RateLimit, BurstThenOnePerRefillEachKeyOnItsOwn) {
         EXPECT_TRUE(limit.Allow("a", t + 1h)) << i;
     EXPECT_FALSE(limit.Allow("a", t + 1h));
 }
+
+TEST(RateLimit, FailuresOnlyAreCharged) {
+    using namespace std::chrono_literals;
+    RateLimit wrong(2, 1min);
+    auto t = RateLimit::Clock::time_point{} + 1h;
+    EXPECT_FALSE(wrong.Exhausted("10003", t));
+    wrong.Charge("10003", t);
+    EXPECT_FALSE(wrong.Exhausted("10003", t));
+    wrong.Charge("10003", t);
+    EXPECT_TRUE(wrong.Exhausted("10003", t));
+    EXPECT_FALSE(wrong.Exhausted("10004", t));
+    EXPECT_TRUE(wrong.Exhausted("10003", t + 59s));
+    EXPECT_FALSE(wrong.Exhausted("10003", t + 1min));
+}
