@@ -8,7 +8,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "Database.h"
 #include "PasswordHash.h"
 #include "ServerConfig.h"
 #include "ServerLog.h"
@@ -16,6 +15,7 @@
 #include "common/CodeTables.h"
 #include "common/GbkText.h"
 #include "common/Ranks.h"
+#include "storage/Storage.h"
 #include "web/HttpGate.h"
 
 namespace {
@@ -184,7 +184,7 @@ std::optional<AccountRecord> WebServer::Authenticate(const httplib::Request& req
     std::string key = Lower(req.get_param_value("key"));
     if (key.size() != 32)
         return std::nullopt;
-    auto account = db_.FindAccountByNumber(*number);
+    auto account = storage_.Accounts().FindAccountByNumber(*number);
     if (!account || account->status != AccountStatus::Active)
         return std::nullopt;
     {
@@ -234,9 +234,9 @@ class WebServer::Router : public httplib::Server {
     }
 };
 
-WebServer::WebServer(Database& db, const ServerConfig& config,
+WebServer::WebServer(IStorage& storage, const ServerConfig& config,
                      std::function<int(std::int32_t)> occupancy)
-    : db_(db), config_(config), occupancy_(std::move(occupancy)) {}
+    : storage_(storage), config_(config), occupancy_(std::move(occupancy)) {}
 
 WebServer::~WebServer() {
     Stop();
@@ -389,7 +389,7 @@ void WebServer::Routes() {
                            std::to_string(account->number) + "），" + Escape(TitleOf(*account)) +
                            "</p>\n<table id=\"rooms\"><tr><th>房间号</th><th>房间名称</th>"
                            "<th>在线人数</th><th></th></tr>\n";
-        for (const auto& room : db_.ListRooms()) {
+        for (const auto& room : storage_.Rooms().ListRooms()) {
             int present = Occupancy(room.id);
             // id, unused, hall value, password flag[, hidden flag]
             std::string link = "room:" + std::to_string(room.id) + ",0," +
@@ -445,7 +445,7 @@ void WebServer::Routes() {
                  400);
             return;
         }
-        if (!db_.SetNickname(account->number, nickname)) {
+        if (!storage_.Accounts().SetNickname(account->number, nickname)) {
             Html(res, "个人资料", "<p class=\"err\">保存失败，请稍后再试。</p>", 500);
             return;
         }
@@ -460,7 +460,7 @@ void WebServer::Routes() {
             return;
         }
         // Visitor: an account at once, shown to the hidden registration window.
-        if (db_.GetSetting("visitors_enabled").value_or("0") != "1") {
+        if (storage_.Rooms().GetSetting("visitors_enabled").value_or("0") != "1") {
             Html(res, "游客登录", "<h1 class=\"err\">暂不开放游客登录。</h1>", 403);
             return;
         }
@@ -492,7 +492,7 @@ void WebServer::Routes() {
         visitor.visitor = true;
         visitor.promotion = promotion;
         std::string error;
-        auto created = db_.CreateAccount(visitor, &error);
+        auto created = storage_.Accounts().CreateAccount(visitor, &error);
         if (!created) {
             Html(res, "游客登录", "<h1 class=\"err\">创建游客帐号失败，请稍后再试。</h1>", 500);
             return;
@@ -533,7 +533,7 @@ void WebServer::Routes() {
         account.passwordMd5 = Md5Hex(password);
         account.promotion = promotion;
         std::string error;
-        auto created = db_.CreateAccount(account, &error);
+        auto created = storage_.Accounts().CreateAccount(account, &error);
         if (!created) {
             if (error == "name taken")
                 return again("该帐号名已被注册，请换一个。");

@@ -16,7 +16,7 @@
 
 #include "RateLimit.h"
 
-class Database;
+class IStorage;
 struct AccountRecord;
 struct ServerConfig;
 
@@ -29,7 +29,8 @@ class WebServer {
   public:
     // `occupancy` answers how many users a room holds; it is called on the
     // web threads.
-    WebServer(Database& db, const ServerConfig& config, std::function<int(std::int32_t)> occupancy);
+    WebServer(IStorage& storage, const ServerConfig& config,
+              std::function<int(std::int32_t)> occupancy);
     ~WebServer();
 
     bool Start(std::string* error);
@@ -46,7 +47,7 @@ class WebServer {
     std::optional<AccountRecord> Authenticate(const httplib::Request& req);
     int Occupancy(std::int32_t roomId);
 
-    Database& db_;
+    IStorage& storage_;
     const ServerConfig& config_;
     std::function<int(std::int32_t)> occupancy_;
     std::mutex occupancyMutex_;
