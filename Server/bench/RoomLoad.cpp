@@ -122,6 +122,9 @@ double Percentile(std::vector<std::int64_t>& v, double p) {
     o.passwordIterations = 1;
     o.visitorQuietMs = 0;
     o.maxConnections = static_cast<std::size_t>(clients) + 16;
+    // Every user comes from loopback here.
+    o.maxPerAddress = 0;
+    o.newPerAddressBurst = 0;
     std::vector<std::int64_t> fanOut;
     fanOut.reserve(1 << 20);
     o.fanOutNs = &fanOut;

@@ -14,6 +14,10 @@ class HallServer::Session : public net::Connection {
 
   private:
     void OnRecord(std::string record) override {
+        // A login, right or wrong, ends the time allowed to log in; wrong ones
+        // are counted and limited apart.
+        if (DecodeLoginRequest(record))
+            Admitted();
         pending_.push_back(std::move(record));
         if (!busy_)
             AnswerNext();
@@ -72,12 +76,20 @@ HallServer::HallServer(asio::io_context& io, IStorage& db, const ServerConfig& c
     limits.idleTimeoutMs = config.idleTimeoutMs;
     limits.maxRecordSize = kHallMaxRecordSize;
     limits.maxReceivedBytes = config.maxBytesPerConnection;
+    limits.maxPerAddress = config.connectionsPerAddress;
+    limits.newPerAddressBurst = config.newConnectionsPerAddress;
+    limits.newPerAddressEveryMs = 100;
+    limits.admitWithinMs = config.loginWithinMs;
     server_ = std::make_shared<net::FramedServer>(
         io, limits,
         [this](net::tcp_socket socket) {
             return std::make_shared<Session>(*this, std::move(socket));
         },
-        [this](const std::string& line) { Log("hall: " + line); });
+        [this](const std::string& line) { Log("hall: " + line); },
+        [this](const std::string& address, const std::string& line) {
+            if (config_.log)
+                config_.log->WriteLimited("hall " + address, "hall: " + line);
+        });
 }
 
 HallServer::~HallServer() {

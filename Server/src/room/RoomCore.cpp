@@ -41,9 +41,20 @@ bool Core::Start(std::string* error) {
     limits.maxQueuedBytes = options_.maxQueuedBytes;
     limits.noDelay = true;
     limits.parallelFanOutFrom = options_.parallelFanOutFrom;
-    server_ = std::make_shared<net::FramedServer>(io_, limits, [this](net::tcp_socket socket) {
-        return std::make_shared<Session>(shared_from_this(), *server_, std::move(socket));
-    });
+    limits.maxPerAddress = options_.maxPerAddress;
+    limits.newPerAddressBurst = options_.newPerAddressBurst;
+    limits.newPerAddressEveryMs = 100;
+    limits.admitWithinMs = options_.enterWithinMs;
+    server_ = std::make_shared<net::FramedServer>(
+        io_, limits,
+        [this](net::tcp_socket socket) {
+            return std::make_shared<Session>(shared_from_this(), *server_, std::move(socket));
+        },
+        net::FramedServer::Log{},
+        [this](const std::string& address, const std::string& line) {
+            if (options_.log)
+                options_.log->WriteLimited("room " + address, "room: " + line);
+        });
     return server_->Listen(options_.host, options_.port, error, "room service: bad host ",
                            "room service: cannot listen: ");
 }
@@ -135,6 +146,7 @@ void Core::OnRecord(const std::shared_ptr<Session>& s, const std::string& record
         if constexpr (std::is_same_v<T, room::PingReq>) {
             s->Send(Make(room::PongMsg{q.seq}));
         } else if constexpr (std::is_same_v<T, room::EnterReq>) {
+            s->Admitted();
             if (m)
                 s->Close();  // one entry per connection
             else
@@ -164,6 +176,10 @@ Options OptionsFrom(const ServerConfig& config) {
     o.mediaPort = static_cast<std::uint16_t>(config.roomPort ? config.roomPort + 10 : 0);
     o.passwordIterations = config.passwordIterations;
     o.idleTimeoutMs = std::max(config.idleTimeoutMs, 30000u);
+    o.maxPerAddress = config.connectionsPerAddress;
+    o.newPerAddressBurst = config.newConnectionsPerAddress;
+    o.enterWithinMs = config.loginWithinMs;
+    o.log = config.log;
     return o;
 }
 

@@ -44,8 +44,10 @@ constexpr int kMayRepeat = 10;
 // Attacks the service is known not to withstand yet; each is fixed by work
 // still to land. Remove a name as soon as its attack is held off.
 const std::set<std::string> kNotYetHeldOff = {
-    "hall-trickle", "hall-half-frames",       "modify-my-info",     "enter-wrong-digest",
-    "room-idle",    "room-password-guessing", "account-state-leak",
+    "modify-my-info",
+    "enter-wrong-digest",
+    "room-password-guessing",
+    "account-state-leak",
 };
 
 struct Ports {
