@@ -92,9 +92,11 @@ void Core::OnClosed(Session& s) {
 
 void Core::Defer(const std::shared_ptr<Session>& s, std::function<std::function<void()>()> work) {
     s->PauseReading();
+    ++hashing_;
     asio::post(workers_, [self = shared_from_this(), s, work = std::move(work)] {
         auto then = work();
         asio::post(self->io_, [self, s, then = std::move(then)] {
+            --self->hashing_;
             if (self->stopped_ || s->Closed())
                 return;
             then();
