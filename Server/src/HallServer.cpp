@@ -42,10 +42,20 @@ class HallServer::Session : public net::Connection {
         busy_ = true;
         std::string record = std::move(pending_.front());
         pending_.pop_front();
+        // Logins wait for a deliberately slow hash; past a bound they are
+        // refused at once instead of queued.
+        if (owner_.hashing_ >= kMaxHashing && DecodeLoginRequest(record)) {
+            Send(std::make_shared<const std::string>(
+                EncodeFrame(RecordBytes(MakeLoginError(HallTextBusy())))));
+            AnswerNext();
+            return;
+        }
+        ++owner_.hashing_;
         asio::post(owner_.workers_, [self = Self(), record = std::move(record),
                                      failed = failedLogins_]() mutable {
-            auto outcome = self->owner_.logic_.Handle(record, failed);
+            auto outcome = self->owner_.logic_.Handle(record, failed, self->Address());
             asio::post(self->owner_.io_, [self, outcome = std::move(outcome), failed] {
+                --self->owner_.hashing_;
                 if (self->Closed())
                     return;
                 self->failedLogins_ = failed;
@@ -62,6 +72,7 @@ class HallServer::Session : public net::Connection {
         });
     }
 
+    static constexpr std::size_t kMaxHashing = 64;
     HallServer& owner_;
     std::deque<std::string> pending_;  // records not yet answered
     int failedLogins_ = 0;
