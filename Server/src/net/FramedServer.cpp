@@ -171,6 +171,8 @@ void Connection::OnBytes(const asio::error_code& ec, std::size_t n) {
                                                     : "oversized record, closed");
         return;
     }
+    if (n == buffer_.size() && buffer_.size() < kMaxReadBuffer)
+        buffer_.resize(buffer_.size() * 2);
     Deliver();
 }
 

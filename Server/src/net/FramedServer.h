@@ -126,7 +126,10 @@ class Connection : public std::enable_shared_from_this<Connection> {
     asio::steady_timer idle_;
     asio::steady_timer admit_;
     FrameDecoder decoder_;
-    std::array<char, 4096> buffer_{};
+    // Starts small (most clients send little) and doubles while reads fill it.
+    static constexpr std::size_t kFirstReadBuffer = 512;
+    static constexpr std::size_t kMaxReadBuffer = 64 * 1024;
+    std::vector<char> buffer_ = std::vector<char>(kFirstReadBuffer);
     std::deque<Frame> out_;
     std::size_t queued_ = 0;
     std::size_t frontOffset_ = 0;  // bytes of out_.front() already written

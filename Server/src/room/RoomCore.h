@@ -175,7 +175,7 @@ class Core : public std::enable_shared_from_this<Core>, public IRoomDirectory {
     RateLimit passwordChanges_{3, std::chrono::seconds(20)};
     // Hashes waiting for or on the workers; past kMaxHashing, work that needs
     // one is refused rather than queued.
-    static constexpr std::size_t kMaxHashing = 64;
+    static constexpr std::size_t kMaxHashing = 256;
     std::size_t hashing_ = 0;
     std::mt19937 random_{std::random_device{}()};
     // Scratch space of one broadcast, kept to spare allocations per line.
