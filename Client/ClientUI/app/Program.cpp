@@ -16,28 +16,29 @@
 #include "chat/ChatCatalogues.h"
 #include "chat/EmotionForm.h"
 #include "chat/MaskOffSet.h"
-#include "engine/ClientEngineInf.h"
 #include "foundation/ChatApplication.h"
 #include "foundation/ResModule.h"
+#include "modules/ClientEngineInf.h"
 #include "room/RoomForm.h"
 #include "room/chat/RoomChat.h"
 #include "room/parts/NullParts.h"
+#include "room/settings/RoomSettings.h"
 #include "session/HallForm.h"
 #include "session/LoginForm.h"
 #include "session/WebBrowser.h"
 
 namespace {
 
-// The parts every room gets. Gifts, seals and the room settings dialog are
-// not built yet: their null objects stand in until their
-// makers replace these lines. Notices stay on the room's own strips.
+// The parts every room gets. Gifts and seals are not built yet: their null
+// objects stand in until their makers replace these lines. Notices stay on
+// the room's own strips.
 TRoomPartMakers RoomPartMakers() {
     TRoomPartMakers parts;
     parts.Chat = MakeRoomChat;
     parts.Gifts = [](IRoomHost&) { return std::make_unique<TNullGiftPart>(); };
     parts.Seals = [](IRoomHost&) { return std::make_unique<TNullSealPart>(); };
     parts.AVSettings = [](IRoomHost& room) { return std::make_unique<TRoomAVSettings>(room); };
-    parts.Settings = [](IRoomHost&) { return std::make_unique<TNullRoomSettingsPart>(); };
+    parts.Settings = MakeRoomSettings;
     return parts;
 }
 
