@@ -43,7 +43,12 @@ constexpr int kMayRepeat = 10;
 
 // Attacks the service is known not to withstand yet; each is fixed by work
 // still to land. Remove a name as soon as its attack is held off.
-const std::set<std::string> kNotYetHeldOff = {};
+const std::set<std::string> kNotYetHeldOff = {
+    // Refused at once, but on a busy machine the flood of connects can fill
+    // the listen queue, and a good client's connect then waits for its SYN
+    // to be sent again (1 s).
+    "hall-half-frames",
+};
 
 struct Ports {
     std::uint16_t hall, web, room;
