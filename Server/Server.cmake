@@ -17,9 +17,11 @@ add_library(ServerCore OBJECT
   src/HallLogic.cpp
   src/HallServer.cpp
   src/PasswordHash.cpp
+  src/RateLimit.cpp
   src/ServerConfig.cpp
   src/ServerLog.cpp
   src/WebServer.cpp
+  src/web/HttpGate.cpp
   src/RoomServiceNone.cpp
   ${SERVER_STORAGE_SOURCES}
   ${SERVER_NET_SOURCES}
@@ -56,4 +58,5 @@ if(CHATROOM_BUILD_TESTS AND TARGET ClientSocket)
   add_dependencies(ClientSocketTests ClientSocket)
 endif()
 include(${CMAKE_CURRENT_SOURCE_DIR}/tests/room/Room.cmake OPTIONAL)
+include(${CMAKE_CURRENT_SOURCE_DIR}/tests/abuse/Abuse.cmake OPTIONAL)
 include(${CMAKE_CURRENT_SOURCE_DIR}/src/media/Media.cmake)

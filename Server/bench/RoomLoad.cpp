@@ -4,9 +4,14 @@
 // lines per second, and the service's resident memory per connected user.
 //
 //   RoomLoad [--clients N] [--rate LINES_PER_S] [--seconds S] [--parallel-from M]
+//            [--senders K] [--busy B] [--storm M]
 //
 // --parallel-from sets the room size from which lines are written by two
-// threads (0: one thread only).
+// threads (0: one thread only). --senders lets only K users speak, in turn
+// (default: all). --busy starts B processes that spin for the whole run, a
+// competing load for a machine that is not quiet. --storm has M more users
+// enter within the first 10 s of the chat; the latency is then measured at
+// the N users only (the chatters) and the time until all M entered is shown.
 //
 // The service runs in a child process (its memory is measured alone); this
 // process is the clients' UI thread and the module's worker thread.
@@ -117,6 +122,9 @@ double Percentile(std::vector<std::int64_t>& v, double p) {
     o.passwordIterations = 1;
     o.visitorQuietMs = 0;
     o.maxConnections = static_cast<std::size_t>(clients) + 16;
+    // Every user comes from loopback here.
+    o.maxPerAddress = 0;
+    o.newPerAddressBurst = 0;
     std::vector<std::int64_t> fanOut;
     fanOut.reserve(1 << 20);
     o.fanOutNs = &fanOut;
@@ -257,7 +265,7 @@ class LoadSink : public IClientViewSink {
 }  // namespace
 
 int main(int argc, char** argv) {
-    int clients = 200, rate = 50, seconds = 10, parallelFrom = -1;
+    int clients = 200, rate = 50, seconds = 10, parallelFrom = -1, senders = 0, busy = 0, storm = 0;
     for (int i = 1; i + 1 < argc; i += 2) {
         std::string flag = argv[i];
         int value = std::atoi(argv[i + 1]);
@@ -269,11 +277,31 @@ int main(int argc, char** argv) {
             seconds = value;
         if (flag == "--parallel-from")
             parallelFrom = value;
+        if (flag == "--senders")
+            senders = value;
+        if (flag == "--busy")
+            busy = value;
+        if (flag == "--storm")
+            storm = value;
     }
-    if (clients < 1 || rate < 1 || seconds < 1) {
-        std::fprintf(
-            stderr, "usage: RoomLoad [--clients N] [--rate L] [--seconds S] [--parallel-from M]\n");
+    if (clients < 1 || rate < 1 || seconds < 1 || senders < 0 || busy < 0 || storm < 0) {
+        std::fprintf(stderr,
+                     "usage: RoomLoad [--clients N] [--rate L] [--seconds S] [--parallel-from M] "
+                     "[--senders K] [--busy B] [--storm M]\n");
         return 2;
+    }
+    if (senders == 0 || senders > clients)
+        senders = clients;
+    // The competing load: spinning processes, ended with the run.
+    std::vector<pid_t> spinners;
+    for (int i = 0; i < busy; ++i) {
+        pid_t p = fork();
+        if (p == 0) {
+            volatile unsigned long spins = 0;
+            for (;;)
+                spins = spins + 1;
+        }
+        spinners.push_back(p);
     }
 
     int fds[2];
@@ -282,7 +310,7 @@ int main(int argc, char** argv) {
     pid_t child = fork();
     if (child == 0) {
         close(fds[0]);
-        RunService(clients, parallelFrom, fds[1]);
+        RunService(clients + storm, parallelFrom, fds[1]);
     }
     close(fds[1]);
     std::uint16_t port = 0;
@@ -334,8 +362,28 @@ int main(int argc, char** argv) {
     auto end = next + std::chrono::seconds(seconds);
     stats.latencies.clear();
     double serviceCpu = CpuSeconds(child), clientCpu = CpuSeconds(getpid());
+    Stats stormStats;
+    int stormStarted = 0;
+    auto stormBegin = Clock::now();
+    double stormSeconds = -1;
     app.RunUntil(end, &next, [&] {
-        IClientEngine* e = engines[(sent * 7919) % engines.size()];
+        // The storm's users come in evenly over its first ten seconds.
+        auto due = static_cast<int>(std::min<std::int64_t>(
+            storm, (static_cast<std::int64_t>(sent) + 1) * storm / (10LL * rate)));
+        for (; stormStarted < due; ++stormStarted) {
+            sinks.push_back(std::make_unique<LoadSink>(stormStats));
+            IClientEngine* s = CreateClientEngine();
+            s->SetViewSink(sinks.back().get());
+            s->AddServer(loopback);
+            engines.push_back(s);
+            s->EnterRoom(kRoom, kFirstUser + clients + stormStarted, "", digest.c_str(), 10086, 0,
+                         0);
+        }
+        if (storm && stormSeconds < 0 &&
+            stormStats.entered + stormStats.failed == static_cast<std::size_t>(storm))
+            stormSeconds = std::chrono::duration<double>(Clock::now() - stormBegin).count();
+        IClientEngine* e = engines[(sent % static_cast<std::size_t>(senders)) * 7919 %
+                                   static_cast<std::size_t>(clients)];
         std::string body = "<FONT STYLE=\"font:10pt\">T:" + std::to_string(NowNs()) + ";</FONT>";
         e->SendChat(0, "", 0, 0, body.c_str());
         ++sent;
@@ -354,10 +402,19 @@ int main(int argc, char** argv) {
                                                 1e6;
     std::printf("clients            %d (entered %zu, refused %zu, lost %zu, %.1f s to enter)\n",
                 clients, stats.entered, stats.failed, stats.disconnected, enterSeconds);
-    std::printf("lines sent         %zu at %d/s for %d s\n", sent, rate, seconds);
-    std::printf("lines delivered    %zu of %zu expected (%.0f/s)\n", delivered,
-                sent * static_cast<std::size_t>(clients), static_cast<double>(delivered) / seconds);
+    std::printf("lines sent         %zu at %d/s for %d s by %d senders; %d busy processes\n", sent,
+                rate, seconds, senders, busy);
+    std::size_t expected = sent * static_cast<std::size_t>(clients);
+    std::printf(
+        "lines delivered    %zu of %zu expected (%.1f %%, %.0f/s)\n", delivered, expected,
+        expected ? 100.0 * static_cast<double>(delivered) / static_cast<double>(expected) : 0,
+        static_cast<double>(delivered) / seconds);
     std::printf("latency            p50 %.3f ms, p99 %.3f ms, max %.3f ms\n", p50, p99, pmax);
+    if (storm)
+        std::printf("entry storm        %d users: entered %zu, refused %zu, lost %zu, %s\n", storm,
+                    stormStats.entered, stormStats.failed, stormStats.disconnected,
+                    stormSeconds < 0 ? "not all within the run"
+                                     : ("all in " + std::to_string(stormSeconds) + " s").c_str());
     double perLine = delivered ? 1e6 / static_cast<double>(delivered) : 0;
     std::printf(
         "cpu while chatting service %.2f s (%.1f us per delivered line), clients %.2f s "
@@ -375,5 +432,9 @@ int main(int argc, char** argv) {
     SetApplication(nullptr);
     kill(child, SIGTERM);
     waitpid(child, nullptr, 0);
+    for (pid_t p : spinners) {
+        kill(p, SIGKILL);
+        waitpid(p, nullptr, 0);
+    }
     return 0;
 }

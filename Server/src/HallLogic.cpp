@@ -26,10 +26,20 @@ const std::string& HallTextBanned() {
     return t;
 }
 
+const std::string& HallTextTooManyTries() {
+    static const std::string t = Utf8ToGbk("密码错误次数太多，请稍后再试！");
+    return t;
+}
+const std::string& HallTextBusy() {
+    static const std::string t = Utf8ToGbk("服务器忙，请稍后再试！");
+    return t;
+}
+
 HallLogic::HallLogic(IStorage& storage, const ServerConfig& config)
     : accounts_(storage.Accounts()), rooms_(storage.Rooms()), config_(config) {}
 
-HallLogic::Outcome HallLogic::Handle(std::string_view record, int& failedLogins) {
+HallLogic::Outcome HallLogic::Handle(std::string_view record, int& failedLogins,
+                                     const std::string& address) {
     auto code = HallRecordCode(record);
     if (!code)
         return {{}, true, "record too short"};
@@ -43,11 +53,12 @@ HallLogic::Outcome HallLogic::Handle(std::string_view record, int& failedLogins)
                 {}};
     }
     if (*code == kHallLoginRequest)
-        return Login(record, failedLogins);
+        return Login(record, failedLogins, address);
     return {{}, true, "unknown record code " + std::to_string(*code)};
 }
 
-HallLogic::Outcome HallLogic::Login(std::string_view record, int& failedLogins) {
+HallLogic::Outcome HallLogic::Login(std::string_view record, int& failedLogins,
+                                    const std::string& address) {
     auto request = DecodeLoginRequest(record);
     if (!request)
         return {{}, true, "malformed login request"};
@@ -67,11 +78,17 @@ HallLogic::Outcome HallLogic::Login(std::string_view record, int& failedLogins) 
     if (!account)
         return refuse(HallTextUnknownAccount(), "unknown account");
 
+    const std::string user = std::to_string(account->number), from = "a" + address;
+    if (wrongByAccount_.Exhausted(user) || wrongByAddress_.Exhausted(from))
+        return refuse(HallTextTooManyTries(), "too many wrong passwords");
     std::string digest = request->PasswordMd5.Get();
     std::transform(digest.begin(), digest.end(), digest.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    if (!VerifyPassword(digest, account->passwordHash))
+    if (!VerifyPassword(digest, account->passwordHash)) {
+        wrongByAccount_.Charge(user);
+        wrongByAddress_.Charge(from);
         return refuse(HallTextWrongPassword(), "wrong password");
+    }
     if (account->status == AccountStatus::Locked)
         return refuse(HallTextLocked(), "locked");
     if (account->status == AccountStatus::Banned)

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "RateLimit.h"
+
 class IAccountStore;
 class IRoomCatalog;
 class IStorage;
@@ -18,6 +20,8 @@ const std::string& HallTextUnknownAccount();
 const std::string& HallTextWrongPassword();
 const std::string& HallTextLocked();
 const std::string& HallTextBanned();
+const std::string& HallTextTooManyTries();
+const std::string& HallTextBusy();
 
 class HallLogic {
   public:
@@ -30,17 +34,21 @@ class HallLogic {
     };
     // One record of one connection; `failedLogins` is that connection's count
     // of refused logins, updated here. Safe to call from several threads at
-    // once for different connections.
-    Outcome Handle(std::string_view record, int& failedLogins);
+    // once for different connections. `address` is the client's, for the
+    // limits on wrong passwords per address.
+    Outcome Handle(std::string_view record, int& failedLogins, const std::string& address = {});
 
     // Refused logins a connection may make before it is closed.
     static constexpr int kMaxFailedLogins = 5;
 
   private:
-    Outcome Login(std::string_view record, int& failedLogins);
+    Outcome Login(std::string_view record, int& failedLogins, const std::string& address);
 
     IAccountStore& accounts_;
     IRoomCatalog& rooms_;
     const ServerConfig& config_;
     std::atomic<std::uint32_t> sessionCounter_{0};
+    // Wrong passwords per account and per address, whatever the connection.
+    RateLimit wrongByAccount_{5, std::chrono::seconds(12)};
+    RateLimit wrongByAddress_{20, std::chrono::seconds(3)};
 };

@@ -14,6 +14,10 @@ class HallServer::Session : public net::Connection {
 
   private:
     void OnRecord(std::string record) override {
+        // A login, right or wrong, ends the time allowed to log in; wrong ones
+        // are counted and limited apart.
+        if (DecodeLoginRequest(record))
+            Admitted();
         pending_.push_back(std::move(record));
         if (!busy_)
             AnswerNext();
@@ -38,10 +42,20 @@ class HallServer::Session : public net::Connection {
         busy_ = true;
         std::string record = std::move(pending_.front());
         pending_.pop_front();
+        // Logins wait for a deliberately slow hash; past a bound they are
+        // refused at once instead of queued.
+        if (owner_.hashing_ >= kMaxHashing && DecodeLoginRequest(record)) {
+            Send(std::make_shared<const std::string>(
+                EncodeFrame(RecordBytes(MakeLoginError(HallTextBusy())))));
+            AnswerNext();
+            return;
+        }
+        ++owner_.hashing_;
         asio::post(owner_.workers_, [self = Self(), record = std::move(record),
                                      failed = failedLogins_]() mutable {
-            auto outcome = self->owner_.logic_.Handle(record, failed);
+            auto outcome = self->owner_.logic_.Handle(record, failed, self->Address());
             asio::post(self->owner_.io_, [self, outcome = std::move(outcome), failed] {
+                --self->owner_.hashing_;
                 if (self->Closed())
                     return;
                 self->failedLogins_ = failed;
@@ -58,6 +72,7 @@ class HallServer::Session : public net::Connection {
         });
     }
 
+    static constexpr std::size_t kMaxHashing = 64;
     HallServer& owner_;
     std::deque<std::string> pending_;  // records not yet answered
     int failedLogins_ = 0;
@@ -72,12 +87,20 @@ HallServer::HallServer(asio::io_context& io, IStorage& db, const ServerConfig& c
     limits.idleTimeoutMs = config.idleTimeoutMs;
     limits.maxRecordSize = kHallMaxRecordSize;
     limits.maxReceivedBytes = config.maxBytesPerConnection;
+    limits.maxPerAddress = config.connectionsPerAddress;
+    limits.newPerAddressBurst = config.newConnectionsPerAddress;
+    limits.newPerAddressEveryMs = 100;
+    limits.admitWithinMs = config.loginWithinMs;
     server_ = std::make_shared<net::FramedServer>(
         io, limits,
         [this](net::tcp_socket socket) {
             return std::make_shared<Session>(*this, std::move(socket));
         },
-        [this](const std::string& line) { Log("hall: " + line); });
+        [this](const std::string& line) { Log("hall: " + line); },
+        [this](const std::string& address, const std::string& line) {
+            if (config_.log)
+                config_.log->WriteLimited("hall " + address, "hall: " + line);
+        });
 }
 
 HallServer::~HallServer() {

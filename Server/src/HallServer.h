@@ -44,4 +44,5 @@ class HallServer {
     HallLogic logic_;
     asio::thread_pool& workers_;
     std::shared_ptr<net::FramedServer> server_;
+    std::size_t hashing_ = 0;  // records on the workers (io thread only)
 };

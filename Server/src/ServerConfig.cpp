@@ -52,6 +52,12 @@ bool ApplySetting(std::string_view name, std::string_view value, ServerConfig& c
         return ParseNumber<std::size_t>(value, c.maxBytesPerConnection, 1024, 1 << 26);
     if (name == "idle-timeout-ms")
         return ParseNumber<unsigned>(value, c.idleTimeoutMs, 100, 3600000);
+    if (name == "connections-per-address")
+        return ParseNumber<std::size_t>(value, c.connectionsPerAddress, 1, 100000);
+    if (name == "new-connections-per-address")
+        return ParseNumber<unsigned>(value, c.newConnectionsPerAddress, 1, 100000);
+    if (name == "login-within-ms")
+        return ParseNumber<unsigned>(value, c.loginWithinMs, 1000, 3600000);
     if (name == "password-iterations")
         return ParseNumber<unsigned>(value, c.passwordIterations, 1000, 10000000);
     if (name == "visitors-per-minute")
@@ -66,6 +72,9 @@ const char* const kFileKeys[] = {"host",
                                  "max-connections",
                                  "max-bytes-per-connection",
                                  "idle-timeout-ms",
+                                 "connections-per-address",
+                                 "new-connections-per-address",
+                                 "login-within-ms",
                                  "password-iterations",
                                  "visitors-per-minute"};
 

@@ -19,8 +19,13 @@ struct ServerConfig {
     std::size_t maxConnections = 256;           // hall connections at once
     std::size_t maxBytesPerConnection = 65536;  // everything a hall client may send
     unsigned idleTimeoutMs = 60000;             // a hall connection silent this long is closed
-    unsigned passwordIterations = 100000;       // PBKDF2 rounds for new password hashes
-    unsigned visitorsPerMinute = 30;            // visitor accounts the web page may create
+    // Per client address, on the hall and room ports: connections at once,
+    // and new connections (a burst of that many, then ten a second).
+    std::size_t connectionsPerAddress = 32;
+    unsigned newConnectionsPerAddress = 30;
+    unsigned loginWithinMs = 10000;        // to log in (hall) or enter (room) after connecting
+    unsigned passwordIterations = 100000;  // PBKDF2 rounds for new password hashes
+    unsigned visitorsPerMinute = 30;       // visitor accounts the web page may create
 
     // The service's log, set by ChatServer before anything starts; never null
     // while the service runs.

@@ -1,6 +1,7 @@
 #include "WebServer.h"
 
 #include <httplib.h>
+#include <openssl/crypto.h>
 
 #include <chrono>
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include "common/Ranks.h"
 #include "common/TextUtils.h"
 #include "storage/Storage.h"
+#include "web/HttpGate.h"
 
 namespace {
 
@@ -60,22 +62,6 @@ std::string Lower(std::string s) {
     for (auto& c : s)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
-}
-
-// The account named by ?user= whose password digest is ?key=.
-std::optional<AccountRecord> Authenticate(IAccountStore& accounts, const httplib::Request& req) {
-    auto number = NumberParam(req, "user");
-    if (!number || !req.has_param("key"))
-        return std::nullopt;
-    std::string key = Lower(req.get_param_value("key"));
-    if (key.size() != 32)
-        return std::nullopt;
-    auto account = accounts.FindAccountByNumber(*number);
-    if (!account || account->status != AccountStatus::Active)
-        return std::nullopt;
-    if (!VerifyPassword(key, account->passwordHash))
-        return std::nullopt;
-    return account;
 }
 
 std::string TitleOf(const AccountRecord& a) {
@@ -165,6 +151,67 @@ std::string RegisterForm(int kind, int promotion, std::string_view error,
 
 }  // namespace
 
+// The account named by ?user= whose password digest is ?key=. Pages are
+// fetched again and again with the same key, and a PBKDF2 check each time
+// would cost far more than the page: a digest once verified against the
+// account's stored hash is remembered with that hash.
+std::optional<AccountRecord> WebServer::Authenticate(const httplib::Request& req) {
+    auto number = NumberParam(req, "user");
+    if (!number || !req.has_param("key"))
+        return std::nullopt;
+    std::string key = Lower(req.get_param_value("key"));
+    if (key.size() != 32)
+        return std::nullopt;
+    auto account = storage_.Accounts().FindAccountByNumber(*number);
+    if (!account || account->status != AccountStatus::Active)
+        return std::nullopt;
+    {
+        std::lock_guard lock(keysMutex_);
+        auto known = verifiedKeys_.find(*number);
+        if (known != verifiedKeys_.end() && known->second.second == account->passwordHash &&
+            CRYPTO_memcmp(known->second.first.data(), key.data(), key.size()) == 0)
+            return account;
+    }
+    if (!VerifyPassword(key, account->passwordHash))
+        return std::nullopt;
+    std::lock_guard lock(keysMutex_);
+    if (verifiedKeys_.size() >= kMaxVerifiedKeys)
+        verifiedKeys_.clear();
+    verifiedKeys_[*number] = {key, account->passwordHash};
+    return account;
+}
+
+// Asking the room service costs a trip to its busy io thread per room; the
+// list shows a count at most a second old instead.
+int WebServer::Occupancy(std::int32_t roomId) {
+    if (!occupancy_)
+        return 0;
+    auto now = std::chrono::steady_clock::now();
+    {
+        std::lock_guard lock(occupancyMutex_);
+        auto known = occupancyCache_.find(roomId);
+        if (known != occupancyCache_.end() && now - known->second.second < std::chrono::seconds(1))
+            return known->second.first;
+    }
+    int present = occupancy_(roomId);
+    std::lock_guard lock(occupancyMutex_);
+    occupancyCache_[roomId] = {present, now};
+    return present;
+}
+
+// The handlers, run one request at a time on a stream the gate hands over.
+class WebServer::Router : public httplib::Server {
+  public:
+    bool Serve(httplib::Stream& stream, bool closeAfter, bool& closed) {
+        // One range resumes a download; several (perhaps overlapping) parts
+        // would multiply the response, so those get the whole file instead.
+        return process_request(stream, closeAfter, closed, [](httplib::Request& req) {
+            if (req.ranges.size() > 1)
+                req.ranges.clear();
+        });
+    }
+};
+
 WebServer::WebServer(IStorage& storage, const ServerConfig& config,
                      std::function<int(std::int32_t)> occupancy)
     : storage_(storage), config_(config), occupancy_(std::move(occupancy)) {}
@@ -196,37 +243,32 @@ std::string WebServer::EnsureUpdateFile(const std::string& dataDir) {
 
 bool WebServer::Start(std::string* error) {
     updateFile_ = EnsureUpdateFile(config_.dataDir);
-    http_ = std::make_unique<httplib::Server>();
-    http_->new_task_queue = [] { return new httplib::ThreadPool(4); };
+    HttpGateLimits limits;
+    http_ = std::make_unique<Router>();
     http_->set_payload_max_length(16 * 1024);
-    http_->set_read_timeout(5, 0);
-    http_->set_write_timeout(10, 0);
-    http_->set_keep_alive_max_count(20);
+    http_->set_keep_alive_max_count(limits.keepAliveMax);
+    http_->set_keep_alive_timeout(
+        std::chrono::duration_cast<std::chrono::seconds>(limits.idleTimeout).count());
     Routes();
-    int port = 0;
-    if (config_.webPort == 0) {
-        port = http_->bind_to_any_port(config_.host);
-    } else {
-        port = http_->bind_to_port(config_.host, config_.webPort) ? config_.webPort : -1;
-    }
-    if (port <= 0) {
-        if (error)
-            *error = "web port " + std::to_string(config_.webPort) + ": cannot listen";
+    gate_ = std::make_unique<HttpGate>(
+        limits,
+        [this](httplib::Stream& stream, bool closeAfter, bool& closed) {
+            return http_->Serve(stream, closeAfter, closed);
+        },
+        [this](const std::string& address, const char* why) {
+            if (config_.log)
+                config_.log->WriteLimited(address, "web: refused " + address + ": " + why);
+        });
+    if (!gate_->Listen(config_.host, config_.webPort, error))
         return false;
-    }
-    port_ = static_cast<std::uint16_t>(port);
-    thread_ = std::thread([this] { http_->listen_after_bind(); });
-    // stop() is ignored until the server runs; wait so an early Stop works.
-    for (int i = 0; i < 2000 && !http_->is_running(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    port_ = gate_->Port();
+    gate_->Start();
     return true;
 }
 
 void WebServer::Stop() {
-    if (http_)
-        http_->stop();
-    if (thread_.joinable())
-        thread_.join();
+    if (gate_)
+        gate_->Stop();
 }
 
 void WebServer::Routes() {
@@ -315,7 +357,7 @@ void WebServer::Routes() {
     });
 
     s.Get("/lobby", [this](const httplib::Request& req, httplib::Response& res) {
-        auto account = Authenticate(storage_.Accounts(), req);
+        auto account = Authenticate(req);
         if (!account) {
             Html(res, "身份验证失败", "<h1 class=\"err\">身份验证失败，请重新登录。</h1>", 403);
             return;
@@ -329,7 +371,7 @@ void WebServer::Routes() {
                            "</p>\n<table id=\"rooms\"><tr><th>房间号</th><th>房间名称</th>"
                            "<th>在线人数</th><th></th></tr>\n";
         for (const auto& room : storage_.Rooms().ListRooms()) {
-            int present = occupancy_ ? occupancy_(room.id) : 0;
+            int present = Occupancy(room.id);
             // id, unused, hall value, password flag[, hidden flag]
             std::string link = "room:" + std::to_string(room.id) + ",0," +
                                std::to_string(room.hallValue) + "," +
@@ -355,7 +397,7 @@ void WebServer::Routes() {
     });
 
     s.Get("/userinfo", [this](const httplib::Request& req, httplib::Response& res) {
-        auto account = Authenticate(storage_.Accounts(), req);
+        auto account = Authenticate(req);
         if (!account) {
             Html(res, "身份验证失败", "<h1 class=\"err\">身份验证失败，请重新登录。</h1>", 403);
             return;
@@ -380,7 +422,7 @@ void WebServer::Routes() {
     });
 
     s.Post("/userinfo", [this](const httplib::Request& req, httplib::Response& res) {
-        auto account = Authenticate(storage_.Accounts(), req);
+        auto account = Authenticate(req);
         if (!account) {
             Html(res, "身份验证失败", "<h1 class=\"err\">身份验证失败，请重新登录。</h1>", 403);
             return;
@@ -410,6 +452,13 @@ void WebServer::Routes() {
         // Visitor: an account at once, shown to the hidden registration window.
         if (storage_.Rooms().GetSetting("visitors_enabled").value_or("0") != "1") {
             Html(res, "游客登录", "<h1 class=\"err\">暂不开放游客登录。</h1>", 403);
+            return;
+        }
+        if (!visitors_.Allow(req.remote_addr)) {
+            if (config_.log)
+                config_.log->WriteLimited(req.remote_addr,
+                                          "web: visitors refused to " + req.remote_addr);
+            Html(res, "游客登录", "<h1 class=\"err\">游客太多，请稍后再试。</h1>", 429);
             return;
         }
         {
@@ -460,6 +509,14 @@ void WebServer::Routes() {
             return again("密码无效：6-32 个字母、数字或符号，不能有空格。");
         if (password != req.get_param_value("password2"))
             return again("两次输入的密码不一致。");
+        if (!registrations_.Allow(req.remote_addr)) {
+            if (config_.log)
+                config_.log->WriteLimited(req.remote_addr,
+                                          "web: registrations refused to " + req.remote_addr);
+            Html(res, "用户注册", RegisterForm(kind, promotion, "注册太频繁，请稍后再试。", &req),
+                 429);
+            return;
+        }
         NewAccount account;
         account.name = name;
         account.nickname = nickname;
@@ -481,25 +538,15 @@ void WebServer::Routes() {
                  EscapeMarkup(name) + "</p>");
     });
 
+    // Read whole (it is small): httplib runs content providers only while its
+    // own listener runs, and here the gate listens.
     s.Get("/update/ChatRoomSetup.bin", [this](const httplib::Request&, httplib::Response& res) {
-        std::error_code ec;
-        auto size = std::filesystem::file_size(updateFile_, ec);
-        if (ec) {
+        std::ifstream in(updateFile_, std::ios::binary);
+        std::ostringstream body;
+        if (!in || !(body << in.rdbuf())) {
             res.status = 404;
             return;
         }
-        auto file = std::make_shared<std::ifstream>(updateFile_, std::ios::binary);
-        res.set_content_provider(
-            static_cast<std::size_t>(size), "application/octet-stream",
-            [file](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-                char buf[16384];
-                file->seekg(static_cast<std::streamoff>(offset));
-                std::size_t n = std::min(length, sizeof buf);
-                file->read(buf, static_cast<std::streamsize>(n));
-                auto got = static_cast<std::size_t>(file->gcount());
-                if (got == 0)
-                    return false;
-                return sink.write(buf, got);
-            });
+        res.set_content(std::move(body).str(), "application/octet-stream");
     });
 }

@@ -1,20 +1,28 @@
 // The web pages the client opens (lobby, login banner, registration and
 // visitor page, home, tools, help, exchange, add-gold, user information,
-// password recovery) and the update file, over HTTP on its own threads.
+// password recovery) and the update file, over HTTP: an HttpGate holds the
+// connections, a few workers run the handlers below.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
-#include <thread>
+#include <unordered_map>
+#include <utility>
+
+#include "RateLimit.h"
 
 class IStorage;
+struct AccountRecord;
 struct ServerConfig;
 
+class HttpGate;
 namespace httplib {
-class Server;
+struct Request;
 }
 
 class WebServer {
@@ -34,15 +42,31 @@ class WebServer {
     static std::string EnsureUpdateFile(const std::string& dataDir);
 
   private:
+    class Router;
     void Routes();
+    std::optional<AccountRecord> Authenticate(const httplib::Request& req);
+    int Occupancy(std::int32_t roomId);
 
     IStorage& storage_;
     const ServerConfig& config_;
     std::function<int(std::int32_t)> occupancy_;
-    std::unique_ptr<httplib::Server> http_;
-    std::thread thread_;
+    std::mutex occupancyMutex_;
+    // room -> (users, when asked)
+    std::unordered_map<std::int32_t, std::pair<int, std::chrono::steady_clock::time_point>>
+        occupancyCache_;
+    std::unique_ptr<Router> http_;
+    std::unique_ptr<HttpGate> gate_;
     std::uint16_t port_ = 0;
     std::string updateFile_;
+
+    static constexpr std::size_t kMaxVerifiedKeys = 20000;
+    std::mutex keysMutex_;
+    // number -> (digest, the stored hash it matched)
+    std::unordered_map<std::int32_t, std::pair<std::string, std::string>> verifiedKeys_;
+
+    // Per address: accounts are cheap to ask for and dear to keep.
+    RateLimit registrations_{5, std::chrono::minutes(5)};
+    RateLimit visitors_{5, std::chrono::minutes(2)};
 
     std::mutex visitorMutex_;
     std::int64_t visitorWindowStart_ = 0;

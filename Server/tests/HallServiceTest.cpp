@@ -259,3 +259,22 @@ TEST(HallService, StartFailsCleanlyOnAPortInUse) {
     std::filesystem::remove_all(c.dataDir);
     ExpectHallAnswers(first->HallPort());
 }
+
+TEST(HallService, WrongPasswordsAreLimitedPerAccountAcrossConnections) {
+    TestServer s;
+    ASSERT_TRUE(s.Ok());
+    for (int i = 0; i < 5; ++i) {
+        HallClient c(s->HallPort());  // a fresh connection each time
+        auto r = c.Login("10003", "nope");
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->ErrorText.Get(), HallTextWrongPassword());
+    }
+    HallClient right(s->HallPort());
+    auto refused = right.Login("10003", "user123");
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->ErrorText.Get(), HallTextTooManyTries());
+    HallClient other(s->HallPort());
+    auto vip = other.Login("10002", "vip123");
+    ASSERT_TRUE(vip);
+    EXPECT_EQ(vip->ErrorText.Get(), "") << "another account from the same address";
+}

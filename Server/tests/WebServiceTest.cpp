@@ -143,6 +143,26 @@ TEST(WebServiceLimits, VisitorCreationIsRateLimited) {
     EXPECT_GE(refused, 1);
 }
 
+TEST(WebServiceLimits, RegistrationsAreLimitedPerAddress) {
+    TestServer s;
+    ASSERT_TRUE(s.Ok());
+    httplib::Client http("127.0.0.1", s->WebPort());
+    auto form = [](int i) {
+        std::string name = "many" + std::to_string(i);
+        return httplib::Params{{"name", name}, {"password", "secret12"}, {"password2", "secret12"}};
+    };
+    for (int i = 0; i < 5; ++i) {
+        auto r = http.Post("/register", form(i));
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->status, 200) << i;
+    }
+    auto refused = http.Post("/register", form(5));
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 429);
+    EXPECT_NE(refused->body.find("注册太频繁"), std::string::npos);
+    EXPECT_FALSE(s->Db().Accounts().FindAccountByName("many5"));
+}
+
 TEST_F(WebService, BannerPagesAndUpdateFile) {
     auto banner = http->Get("/loginbar.html");
     ASSERT_TRUE(banner);
@@ -166,6 +186,19 @@ TEST_F(WebService, BannerPagesAndUpdateFile) {
     EXPECT_EQ(update->get_header_value("Content-Length"), std::to_string(size));
     EXPECT_EQ(update->body.size(), size);
     EXPECT_GT(size, 1000u) << "progress needs a size of at least a kilobyte";
+
+    // One range resumes a download; many overlapping parts get the file once.
+    auto resumed = http->Get("/update/ChatRoomSetup.bin", {{"Range", "bytes=100-"}});
+    ASSERT_TRUE(resumed);
+    EXPECT_EQ(resumed->status, 206);
+    EXPECT_EQ(resumed->body, update->body.substr(100));
+    std::string parts = "bytes=0-";
+    for (int i = 0; i < 100; ++i)
+        parts += ",0-" + std::to_string(size - 1);
+    auto many = http->Get("/update/ChatRoomSetup.bin", {{"Range", parts}});
+    ASSERT_TRUE(many);
+    EXPECT_EQ(many->status, 200);
+    EXPECT_EQ(many->body, update->body);
 }
 
 TEST_F(WebService, UserInformationShowsAndChangesTheNickname) {

@@ -41,6 +41,11 @@ std::atomic<std::uint16_t> roomPort{room::kDefaultPort};
 constexpr auto kConnectTimeout = std::chrono::seconds(5);
 constexpr auto kPingInterval = std::chrono::seconds(15);
 constexpr auto kSilenceLimit = std::chrono::seconds(45);
+// Bytes of one connection's records handed to the UI thread and not yet
+// handled. A service that sends faster than the room can show, for longer
+// than this covers, is cut off (the room reconnects) instead of growing the
+// client's memory without end.
+constexpr std::size_t kInboxLimit = 8u << 20;
 
 #define GBK(utf8)                                             \
     ([]() -> const std::string& {                             \
@@ -77,6 +82,7 @@ struct UiItem {
     std::uint64_t gen = 0;
     std::vector<std::string> records;
     std::function<void(Core&)> task;
+    std::size_t bytes = 0;  // counted against the connection's inbox
 };
 
 // One queue from the worker thread to the UI thread for all engines: a burst
@@ -94,12 +100,14 @@ class UiMailbox {
         if (first && !PostToUi([this] { Drain(); })) {
             // No UI thread to take them (start-up or shutdown): dropped.
             std::lock_guard lock(mutex_);
+            Release(items_);
             items_.clear();
         }
     }
 
   private:
     void Drain();
+    static void Release(const std::vector<UiItem>& items);
 
     std::mutex mutex_;
     std::vector<UiItem> items_;
@@ -118,6 +126,7 @@ class Core : public std::enable_shared_from_this<Core> {
     // ---- Room side (UI thread) ------------------------------------------
 
     void FromNet(const UiItem& item) {
+        inboxBytes_ -= item.bytes;
         if (item.task) {
             item.task(*this);
             return;
@@ -489,10 +498,21 @@ class Core : public std::enable_shared_from_this<Core> {
                 }
                 // One item per read, however many records it completed.
                 std::vector<std::string> records;
-                while (auto record = self->decoder_->Next())
+                std::size_t bytes = 0;
+                while (auto record = self->decoder_->Next()) {
+                    bytes += sizeof(std::string) + record->size();
                     records.push_back(std::move(*record));
-                if (!records.empty())
-                    Mailbox().Put({self, gen, std::move(records), {}});
+                }
+                if (records.empty()) {
+                    self->Read();
+                    return;
+                }
+                if (self->inboxBytes_.fetch_add(bytes) + bytes > kInboxLimit) {
+                    self->inboxBytes_ -= bytes;
+                    self->NetFail(GBK("房间服务器发送的数据过多，连接已断开。"));
+                    return;
+                }
+                Mailbox().Put({self, gen, std::move(records), {}, bytes});
                 self->Read();
             });
     }
@@ -578,6 +598,10 @@ class Core : public std::enable_shared_from_this<Core> {
     bool connected_ = false;
     bool closeAfterFlush_ = false;
     Clock::time_point lastHeard_{};
+    // Both sides: added by the network side, taken off by the room side.
+    std::atomic<std::size_t> inboxBytes_{0};
+
+    friend class UiMailbox;
 };
 
 void UiMailbox::Drain() {
@@ -589,6 +613,11 @@ void UiMailbox::Drain() {
     }
     for (const UiItem& item : batch)
         item.core->FromNet(item);
+}
+
+void UiMailbox::Release(const std::vector<UiItem>& items) {
+    for (const UiItem& item : items)
+        item.core->inboxBytes_ -= item.bytes;
 }
 
 // The object handed out by CreateClientEngine; the room holds one reference.

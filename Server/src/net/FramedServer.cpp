@@ -28,10 +28,12 @@ Connection::Connection(FramedServer& server, tcp::socket socket)
     : server_(server.shared_from_this()),
       socket_(std::move(socket)),
       idle_(socket_.get_executor()),
+      admit_(socket_.get_executor()),
       decoder_(server.limits_.maxRecordSize) {
     asio::error_code ec;
     auto remote = socket_.remote_endpoint(ec);
-    peer_ = ec ? "?" : remote.address().to_string() + ":" + std::to_string(remote.port());
+    address_ = ec ? "?" : remote.address().to_string();
+    peer_ = ec ? "?" : address_ + ":" + std::to_string(remote.port());
     if (!ec && remote.address().is_v4()) {
         auto bytes = remote.address().to_v4().to_bytes();
         std::memcpy(&ipv4_, bytes.data(), 4);
@@ -45,7 +47,18 @@ Connection::~Connection() = default;
 
 void Connection::Start() {
     ArmIdle();
+    if (unsigned within = server_->limits_.admitWithinMs) {
+        admit_.expires_after(std::chrono::milliseconds(within));
+        admit_.async_wait([self = shared_from_this()](const asio::error_code& ec) {
+            if (!ec && !self->closed_)
+                self->Close("not logged in in time, closed");
+        });
+    }
     Read();
+}
+
+void Connection::Admitted() {
+    admit_.cancel();
 }
 
 void Connection::Send(const Frame& f) {
@@ -115,6 +128,7 @@ void Connection::Close(const std::string& why) {
     socket_.shutdown(tcp::socket::shutdown_both, ec);
     socket_.close(ec);
     idle_.cancel();
+    admit_.cancel();
     // A write in flight still refers to its frames; they go with it.
     if (!writing_)
         out_.clear();
@@ -151,13 +165,14 @@ void Connection::OnBytes(const asio::error_code& ec, std::size_t n) {
         Close("byte allowance exceeded, closed");
         return;
     }
-    ArmIdle();
     OnRead();
     if (!decoder_.Feed(buffer_.data(), n)) {
         Close(decoder_.Error() == FrameError::Empty ? "empty record, closed"
                                                     : "oversized record, closed");
         return;
     }
+    if (n == buffer_.size() && buffer_.size() < kMaxReadBuffer)
+        buffer_.resize(buffer_.size() * 2);
     Deliver();
 }
 
@@ -167,12 +182,18 @@ void Connection::ResumeReading() {
 }
 
 void Connection::Deliver() {
+    // Only whole records count as a sign of life: a byte now and then does
+    // not keep a connection.
+    bool any = false;
     while (!closed_ && !closing_ && !paused_) {
         auto record = decoder_.Next();
         if (!record)
             break;
+        any = true;
         OnRecord(std::move(*record));
     }
+    if (any && !closed_)
+        ArmIdle();
     if (!closed_ && !paused_ && !reading_)
         Read();
 }
@@ -210,13 +231,19 @@ void Connection::Flush() {
 // ---------------------------------------------------------------------------
 // FramedServer
 
-FramedServer::FramedServer(asio::io_context& io, Limits limits, Factory make, Log log)
+FramedServer::FramedServer(asio::io_context& io, Limits limits, Factory make, Log log,
+                           LimitedLog limitedLog)
     : io_(io),
       limits_(limits),
       make_(std::move(make)),
       log_(std::move(log)),
+      limitedLog_(std::move(limitedLog)),
       acceptor_(io),
-      retry_(io) {}
+      retry_(io) {
+    if (limits_.newPerAddressBurst)
+        newPerAddress_ = std::make_unique<RateLimit>(
+            limits_.newPerAddressBurst, std::chrono::milliseconds(limits_.newPerAddressEveryMs));
+}
 
 FramedServer::~FramedServer() = default;
 
@@ -256,13 +283,32 @@ void FramedServer::Stop() {
     retry_.cancel();
     auto connections = std::move(connections_);
     connections_.clear();
+    perAddress_.clear();
     for (auto& c : connections)
         c->Close();
 }
 
-bool FramedServer::Admit(const tcp::socket&) {
+void FramedServer::Refuse(const std::string& address, const std::string& why) {
+    std::string line = why + ", refused " + address;
+    if (limitedLog_)
+        limitedLog_(address, line);
+    else
+        Say(line);
+}
+
+bool FramedServer::Admit(const std::string& address) {
+    if (newPerAddress_ && !newPerAddress_->Allow(address)) {
+        Refuse(address, "too many new connections from one address");
+        return false;
+    }
+    auto held = perAddress_.find(address);
+    if (limits_.maxPerAddress && held != perAddress_.end() &&
+        held->second >= limits_.maxPerAddress) {
+        Refuse(address, "too many connections from one address");
+        return false;
+    }
     if (connections_.size() >= limits_.maxConnections) {
-        Say("connection limit reached, refused one");
+        Refuse(address, "connection limit reached");
         return false;
     }
     return true;
@@ -285,9 +331,13 @@ void FramedServer::Accept() {
                 });
                 return;
             }
-            if (self->Admit(socket)) {
+            asio::error_code peerError;
+            auto remote = socket.remote_endpoint(peerError);
+            std::string address = peerError ? std::string("?") : remote.address().to_string();
+            if (!peerError && self->Admit(address)) {
                 auto c = self->make_(std::move(socket));
                 self->connections_.insert(c);
+                ++self->perAddress_[c->Address()];
                 c->Start();
             } else {
                 asio::error_code ignored;
@@ -298,7 +348,11 @@ void FramedServer::Accept() {
 }
 
 void FramedServer::Forget(Connection& c) {
-    connections_.erase(c.shared_from_this());
+    if (!connections_.erase(c.shared_from_this()))
+        return;
+    auto at = perAddress_.find(c.Address());
+    if (at != perAddress_.end() && --at->second == 0)
+        perAddress_.erase(at);
 }
 
 void FramedServer::SendToAll(std::span<Connection* const> targets, const Frame& f) {

@@ -21,9 +21,11 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
+#include "RateLimit.h"
 #include "common/Framing.h"
 
 namespace net {
@@ -46,6 +48,14 @@ struct Limits {
     // A frame for at least this many idle connections is written by two
     // threads at once (0: always one thread).
     std::size_t parallelFanOutFrom = 0;
+    // Connections one address may hold at once (0: no cap), and new ones it
+    // may open: a burst, then one per interval (0: no limit).
+    std::size_t maxPerAddress = 0;
+    unsigned newPerAddressBurst = 0;
+    unsigned newPerAddressEveryMs = 0;
+    // A connection its owner has not admitted (logged in, entered) this long
+    // after it opened is closed, whatever it sent meanwhile (0: no deadline).
+    unsigned admitWithinMs = 0;
 };
 
 class FramedServer;
@@ -72,6 +82,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
     // waits behind it is one read at the most.
     void PauseReading() { paused_ = true; }
     void ResumeReading();
+    // The owner has let this connection in (a login or an entry arrived): the
+    // admission deadline no longer applies.
+    void Admitted();
 
     bool Closed() const { return closed_; }
     bool Closing() const { return closing_; }
@@ -85,6 +98,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
     // "address:port" for logs.
     std::uint32_t Ipv4() const { return ipv4_; }
     const std::string& Peer() const { return peer_; }
+    const std::string& Address() const { return address_; }
 
   protected:
     // One whole record; not called once the connection is closing.
@@ -110,14 +124,19 @@ class Connection : public std::enable_shared_from_this<Connection> {
     std::shared_ptr<FramedServer> server_;
     asio::ip::tcp::socket socket_;
     asio::steady_timer idle_;
+    asio::steady_timer admit_;
     FrameDecoder decoder_;
-    std::array<char, 4096> buffer_{};
+    // Starts small (most clients send little) and doubles while reads fill it.
+    static constexpr std::size_t kFirstReadBuffer = 512;
+    static constexpr std::size_t kMaxReadBuffer = 64 * 1024;
+    std::vector<char> buffer_ = std::vector<char>(kFirstReadBuffer);
     std::deque<Frame> out_;
     std::size_t queued_ = 0;
     std::size_t frontOffset_ = 0;  // bytes of out_.front() already written
     std::size_t received_ = 0;
     std::string closeWhy_;  // for the close after the flush
     std::string peer_;
+    std::string address_;
     std::uint32_t ipv4_ = 0;
     bool writing_ = false;
     bool reading_ = false;
@@ -131,9 +150,12 @@ class FramedServer : public std::enable_shared_from_this<FramedServer> {
   public:
     using Factory = std::function<std::shared_ptr<Connection>(asio::ip::tcp::socket)>;
     using Log = std::function<void(const std::string&)>;
+    // Lines a client can cause at will, rate-limited by `key` (its address).
+    using LimitedLog = std::function<void(const std::string& key, const std::string& line)>;
 
     // Make it with std::make_shared: handlers keep it alive until they ran.
-    FramedServer(asio::io_context& io, Limits limits, Factory make, Log log = {});
+    FramedServer(asio::io_context& io, Limits limits, Factory make, Log log = {},
+                 LimitedLog limitedLog = {});
     ~FramedServer();
 
     // Binds host:port (address reuse, the system's backlog) and starts
@@ -156,8 +178,9 @@ class FramedServer : public std::enable_shared_from_this<FramedServer> {
   private:
     friend class Connection;
     void Accept();
-    // Whether a new connection may stay.
-    bool Admit(const asio::ip::tcp::socket& socket);
+    // Whether a new connection from `address` may stay.
+    bool Admit(const std::string& address);
+    void Refuse(const std::string& address, const std::string& why);
     void Forget(Connection& c);
     void Say(const std::string& line) {
         if (log_)
@@ -168,6 +191,9 @@ class FramedServer : public std::enable_shared_from_this<FramedServer> {
     Limits limits_;
     Factory make_;
     Log log_;
+    LimitedLog limitedLog_;
+    std::unique_ptr<RateLimit> newPerAddress_;
+    std::unordered_map<std::string, std::size_t> perAddress_;
     asio::ip::tcp::acceptor acceptor_;
     asio::steady_timer retry_;
     std::unordered_set<std::shared_ptr<Connection>> connections_;

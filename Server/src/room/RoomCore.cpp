@@ -41,9 +41,20 @@ bool Core::Start(std::string* error) {
     limits.maxQueuedBytes = options_.maxQueuedBytes;
     limits.noDelay = true;
     limits.parallelFanOutFrom = options_.parallelFanOutFrom;
-    server_ = std::make_shared<net::FramedServer>(io_, limits, [this](net::tcp_socket socket) {
-        return std::make_shared<Session>(shared_from_this(), *server_, std::move(socket));
-    });
+    limits.maxPerAddress = options_.maxPerAddress;
+    limits.newPerAddressBurst = options_.newPerAddressBurst;
+    limits.newPerAddressEveryMs = 100;
+    limits.admitWithinMs = options_.enterWithinMs;
+    server_ = std::make_shared<net::FramedServer>(
+        io_, limits,
+        [this](net::tcp_socket socket) {
+            return std::make_shared<Session>(shared_from_this(), *server_, std::move(socket));
+        },
+        net::FramedServer::Log{},
+        [this](const std::string& address, const std::string& line) {
+            if (options_.log)
+                options_.log->WriteLimited("room " + address, "room: " + line);
+        });
     return server_->Listen(options_.host, options_.port, error, "room service: bad host ",
                            "room service: cannot listen: ");
 }
@@ -82,9 +93,11 @@ void Core::OnClosed(Session& s) {
 
 void Core::Defer(const std::shared_ptr<Session>& s, std::function<std::function<void()>()> work) {
     s->PauseReading();
+    ++hashing_;
     asio::post(workers_, [self = shared_from_this(), s, work = std::move(work)] {
         auto then = work();
         asio::post(self->io_, [self, s, then = std::move(then)] {
+            --self->hashing_;
             if (self->stopped_ || s->Closed())
                 return;
             then();
@@ -136,6 +149,7 @@ void Core::OnRecord(const std::shared_ptr<Session>& s, const std::string& record
         if constexpr (std::is_same_v<T, room::PingReq>) {
             s->Send(Make(room::PongMsg{q.seq}));
         } else if constexpr (std::is_same_v<T, room::EnterReq>) {
+            s->Admitted();
             if (m)
                 s->Close();  // one entry per connection
             else
@@ -165,6 +179,10 @@ Options OptionsFrom(const ServerConfig& config) {
     o.mediaPort = static_cast<std::uint16_t>(config.roomPort ? config.roomPort + 10 : 0);
     o.passwordIterations = config.passwordIterations;
     o.idleTimeoutMs = std::max(config.idleTimeoutMs, 30000u);
+    o.maxPerAddress = config.connectionsPerAddress;
+    o.newPerAddressBurst = config.newConnectionsPerAddress;
+    o.enterWithinMs = config.loginWithinMs;
+    o.log = config.log;
     return o;
 }
 

@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "RateLimit.h"
 #include "RoomModel.h"
 #include "RoomRules.h"
 #include "RoomService.h"
@@ -169,6 +170,17 @@ class Core : public std::enable_shared_from_this<Core>, public IRoomDirectory {
     // Account -> the digest that matched and the stored hash it matched, so
     // re-entries skip the slow hash until the password changes.
     std::map<std::int32_t, std::pair<std::string, std::string>> verifiedDigests_;
+    // Guessing and hashing on demand, limited per account ("u" + number) and
+    // per address ("a" + address): wrong digests and wrong room passwords
+    // are counted, password changes are counted all.
+    RateLimit wrongDigests_{5, std::chrono::seconds(12)};
+    RateLimit wrongDigestsFrom_{20, std::chrono::seconds(3)};
+    RateLimit wrongRoomPasswords_{5, std::chrono::seconds(12)};
+    RateLimit passwordChanges_{3, std::chrono::seconds(20)};
+    // Hashes waiting for or on the workers; past kMaxHashing, work that needs
+    // one is refused rather than queued.
+    static constexpr std::size_t kMaxHashing = 256;
+    std::size_t hashing_ = 0;
     std::mt19937 random_{std::random_device{}()};
     // Scratch space of one broadcast, kept to spare allocations per line.
     std::vector<net::Connection*> targets_;

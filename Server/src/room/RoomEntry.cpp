@@ -104,8 +104,10 @@ void Core::Enter(const std::shared_ptr<Session>& s, const room::EnterReq& q) {
         Refuse(s, GBK("用户不存在，无法进入房间。"));
         return;
     }
-    if (account->status != AccountStatus::Active) {
-        Refuse(s, GBK("您的帐号已被锁定或封禁，无法进入房间。"));
+    // Whether the account is locked is told only to who knows its password.
+    const std::string user = "u" + std::to_string(q.userId), from = "a" + s->Address();
+    if (wrongDigests_.Exhausted(user) || wrongDigestsFrom_.Exhausted(from)) {
+        Refuse(s, GBK("密码错误次数太多，请稍后再试。"));
         return;
     }
     auto known = verifiedDigests_.find(q.userId);
@@ -114,12 +116,21 @@ void Core::Enter(const std::shared_ptr<Session>& s, const room::EnterReq& q) {
     // The room's password is checked beside the account's whenever it may be
     // asked for: one trip to the workers at most.
     EntryVerdict verdict;
-    if (Room* r = LoadRoom(q.roomId); r && r->info.HasPassword && !r->passwordHash.empty() &&
-                                      !q.roomPassword.empty() &&
-                                      q.roomPassword != r->verifiedPassword)
-        verdict.roomHash = r->passwordHash;
+    Room* room = LoadRoom(q.roomId);
+    if (room && room->info.HasPassword && !q.roomPassword.empty() &&
+        (wrongRoomPasswords_.Exhausted(user) || wrongRoomPasswords_.Exhausted(from))) {
+        Refuse(s, GBK("房间密码错误次数太多，请稍后再试。"));
+        return;
+    }
+    if (room && room->info.HasPassword && !room->passwordHash.empty() && !q.roomPassword.empty() &&
+        q.roomPassword != room->verifiedPassword)
+        verdict.roomHash = room->passwordHash;
     if (!checkDigest && verdict.roomHash.empty()) {
         FinishEntry(s, q, *account, verdict);
+        return;
+    }
+    if (hashing_ >= kMaxHashing) {
+        Refuse(s, GBK("服务器忙，请稍后再试。"));
         return;
     }
     Defer(s,
@@ -136,7 +147,13 @@ void Core::Enter(const std::shared_ptr<Session>& s, const room::EnterReq& q) {
 void Core::FinishEntry(const std::shared_ptr<Session>& s, const room::EnterReq& q,
                        const AccountRecord& account, const EntryVerdict& verdict) {
     if (!verdict.digestOk) {
+        wrongDigests_.Charge("u" + std::to_string(q.userId));
+        wrongDigestsFrom_.Charge("a" + s->Address());
         Refuse(s, GBK("用户密码错误，无法进入房间。"));
+        return;
+    }
+    if (account.status != AccountStatus::Active) {
+        Refuse(s, GBK("您的帐号已被锁定或封禁，无法进入房间。"));
         return;
     }
     verifiedDigests_[q.userId] = {q.passwordDigest, account.passwordHash};
@@ -176,6 +193,8 @@ void Core::FinishEntry(const std::shared_ptr<Session>& s, const room::EnterReq& 
                      (q.roomPassword == r->verifiedPassword ||
                       (verdict.roomPasswordOk && verdict.roomHash == r->passwordHash));
         if (!match) {
+            wrongRoomPasswords_.Charge("u" + std::to_string(q.userId));
+            wrongRoomPasswords_.Charge("a" + s->Address());
             Refuse(s, GBK("房间密码错误，无法进入房间。"));
             return;
         }
@@ -297,6 +316,14 @@ void Core::Handle(Room& r, Member& m, const room::ModifyMyInfoReq& q) {
     if (q.newDigest.empty() || !m.session) {
         ApplyMyInfo(r, m, nick, face, q.newDigest,
                     store_.UpdateAccount(m.id, nick, face, q.newDigest));
+        return;
+    }
+    if (!passwordChanges_.Allow("u" + std::to_string(m.id))) {
+        Notice(m, GBK("修改密码太频繁，请稍后再试。"));
+        return;
+    }
+    if (hashing_ >= kMaxHashing) {
+        Notice(m, GBK("服务器忙，请稍后再试。"));
         return;
     }
     // A new password is hashed before it is stored: off the io thread.

@@ -16,6 +16,7 @@
 #include "RoomServicePlugin.h"
 
 class IStorage;
+class ServerLog;
 struct ServerConfig;
 
 namespace roomsvc {
@@ -32,6 +33,12 @@ struct Options {
     unsigned shakePaceMs = 10000;
     unsigned idleTimeoutMs = 60000;
     std::size_t maxConnections = 5000;
+    // Per client address: connections at once, new ones (a burst, then ten a
+    // second) (0: no limit); and the time to enter after connecting, which a
+    // Ping does not extend.
+    std::size_t maxPerAddress = 32;
+    unsigned newPerAddressBurst = 30;
+    unsigned enterWithinMs = 10000;
     std::size_t maxQueuedBytes = 4u << 20;  // a client reading slower than this is dropped
     // When set, the service appends for each public chat line the time from
     // reading it to handing it to the last member's socket (nanoseconds).
@@ -46,6 +53,8 @@ struct Options {
     asio::thread_pool* workers = nullptr;
     // Checks a secret against its stored hash on that pool; unset, VerifyPassword.
     std::function<bool(std::string_view secret, std::string_view stored)> passwordCheck;
+    // Where refused connections are told (rate-limited); may be null.
+    ServerLog* log = nullptr;
 };
 
 Options OptionsFrom(const ServerConfig& config);

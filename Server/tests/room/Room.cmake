@@ -10,7 +10,8 @@ if(CHATROOM_BUILD_TESTS AND TARGET ClientModule)
       ${ROOM_TEST_DIR}/RoomMicrophoneTests.cpp ${ROOM_TEST_DIR}/RoomChatTests.cpp
       ${ROOM_TEST_DIR}/RoomAdministrationTests.cpp ${ROOM_TEST_DIR}/RoomFanOutTests.cpp
       ${ROOM_TEST_DIR}/RoomSettingsServiceTests.cpp
-      ${ROOM_TEST_DIR}/EngineLinesTests.cpp
+      ${ROOM_TEST_DIR}/EngineLinesTests.cpp ${ROOM_TEST_DIR}/EngineInboxTests.cpp
+      ${ROOM_TEST_DIR}/RoomGuardTests.cpp
       ${ROOM_MODULE_DIR}/EngineLines.cpp
     LIBS ServerCore ClientModule)
   target_include_directories(RoomEngineTests PRIVATE ${ROOM_TEST_DIR} ${ROOM_MODULE_DIR})
