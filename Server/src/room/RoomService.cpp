@@ -28,6 +28,7 @@
 #include "common/NetUtils.h"
 #include "common/RoomProtocol.h"
 #include "common/TextUtils.h"
+#include "ledger/GiftDesk.h"
 
 namespace roomsvc {
 
@@ -231,6 +232,7 @@ class Core : public std::enable_shared_from_this<Core>, public IRoomDirectory {
   public:
     Core(asio::io_context& io, Database& db, Options options)
         : io_(io),
+          db_(db),
           store_(db, options.passwordIterations),
           options_(std::move(options)),
           acceptor_(io),
@@ -330,7 +332,33 @@ class Core : public std::enable_shared_from_this<Core>, public IRoomDirectory {
     void NoRight(Member& m) { Notice(m, GBK("您没有权限执行此操作。")); }
     void SetRole(Room& r, Member& target);
 
+    // Gifts, cheques, the points exchange and seals: the ledger's desk
+    // (ledger/GiftDesk.h) answers them; GiftRooms is its view of the rooms.
+    class GiftRooms;
+    static ledger::TGiftMember GiftMember(const Member& m) {
+        return {m.id, m.nick, static_cast<std::uint16_t>(m.Role()),
+                static_cast<std::uint16_t>(m.level), m.seal};
+    }
+    void Handle(Room& r, Member& m, const room::SendGiftReq& q) {
+        gifts_->Handle(r.id, r.info.GiftSpeed.Get(), GiftMember(m), q);
+    }
+    void Handle(Room& r, Member& m, const room::SendChequeReq& q) {
+        gifts_->Handle(r.id, GiftMember(m), q);
+    }
+    void Handle(Room& r, Member& m, const room::ExchangePointsReq& q) {
+        gifts_->Handle(r.id, GiftMember(m), q);
+    }
+    void Handle(Room& r, Member& m, const room::SendSealReq& q) {
+        gifts_->Handle(r.id, GiftMember(m), q);
+    }
+    void Handle(Room& r, Member& m, const room::ClearSealReq& q) {
+        gifts_->Handle(r.id, GiftMember(m), q);
+    }
+
     asio::io_context& io_;
+    Database& db_;
+    std::unique_ptr<GiftRooms> giftRooms_;
+    std::unique_ptr<ledger::TGiftDesk> gifts_;
     RoomStore store_;
     Options options_;
     tcp::acceptor acceptor_;
@@ -538,8 +566,68 @@ class Session : public std::enable_shared_from_this<Session> {
 
 // ---------------------------------------------------------------------------
 
+class Core::GiftRooms : public ledger::IGiftRooms {
+  public:
+    explicit GiftRooms(Core& core) : core_(core) {}
+    std::optional<ledger::TGiftMember> Present(std::int32_t room, std::int32_t user) override {
+        auto it = core_.rooms_.find(room);
+        Member* m = it == core_.rooms_.end() ? nullptr : it->second.Find(user);
+        return m ? std::optional(GiftMember(*m)) : std::nullopt;
+    }
+    void SendToUser(std::int32_t user, const std::string& record) override {
+        const Frame f = std::make_shared<const std::string>(EncodeFrame(record));
+        Each(user, [&](Room&, Member& m) { core_.SendTo(m, f); });
+    }
+    void SendToRoom(std::int32_t room, const std::string& record) override {
+        if (auto it = core_.rooms_.find(room); it != core_.rooms_.end())
+            core_.Broadcast(it->second, std::make_shared<const std::string>(EncodeFrame(record)));
+    }
+    void SendToAllRooms(const std::string& record) override {
+        core_.BroadcastAll(std::make_shared<const std::string>(EncodeFrame(record)));
+    }
+    void BalanceChanged(std::int32_t user, const ledger::TBalance& b) override {
+        Each(user, [&](Room&, Member& m) {
+            m.gold = b.gold;
+            m.points = b.points;
+            core_.SendTo(m, room::BalanceMsg{b.gold, b.points});
+        });
+    }
+    void SealChanged(std::int32_t user, std::int32_t sealKey) override {
+        Each(user, [&](Room& r, Member& m) {
+            m.seal = sealKey;
+            core_.BroadcastAbout(r, m, Make(room::UserSealMsg{user, sealKey}));
+        });
+    }
+    void After(std::int64_t ms, std::function<void()> task) override {
+        auto timer = std::make_shared<asio::steady_timer>(core_.io_);
+        timer->expires_after(std::chrono::milliseconds(std::max<std::int64_t>(ms, 0)));
+        timer->async_wait([timer, task = std::move(task),
+                           weak = core_.weak_from_this()](const asio::error_code& ec) {
+            auto core = weak.lock();
+            if (!ec && core && !core->stopped_)
+                task();
+        });
+    }
+
+  private:
+    template <typename F>
+    void Each(std::int32_t user, F&& f) {
+        for (auto& [id, r] : core_.rooms_)
+            if (Member* m = r.Find(user))
+                f(r, *m);
+    }
+    Core& core_;
+};
+
 bool Core::Start(std::string* error) {
     if (!store_.CreateSchema(error))
+        return false;
+    giftRooms_ = std::make_unique<GiftRooms>(*this);
+    gifts_ = std::make_unique<ledger::TGiftDesk>(
+        db_, *giftRooms_,
+        options_.catalogueFolder.empty() ? ledger::ProgramFolder() : options_.catalogueFolder,
+        NowMs);
+    if (!gifts_->CreateSchema(error))
         return false;
     asio::error_code ec;
     switch (OpenListener(acceptor_, options_.host, options_.port, ec)) {
@@ -853,6 +941,7 @@ void Core::Enter(const std::shared_ptr<Session>& s, const room::EnterReq& q) {
     m.session = s;
     s->roomId = r->id;
     s->userId = m.id;
+    m.seal = gifts_->SealOf(m.id);
     Member& me = r->members.emplace(m.id, std::move(m)).first->second;
 
     room::EnterOkMsg ok;

@@ -7,6 +7,7 @@ set(ROOM_MODULE_DIR ${PROJECT_SOURCE_DIR}/Client/Modules/ClientModule)
 if(CHATROOM_BUILD_TESTS AND TARGET ClientModule)
   add_chatroom_test(RoomEngineTests
     SOURCES ${ROOM_TEST_DIR}/RoomEngineTests.cpp ${ROOM_TEST_DIR}/EngineLinesTests.cpp
+      ${ROOM_TEST_DIR}/RoomGiftTests.cpp
       ${ROOM_MODULE_DIR}/EngineLines.cpp
     LIBS ServerCore ClientModule)
   target_include_directories(RoomEngineTests PRIVATE ${ROOM_TEST_DIR} ${ROOM_MODULE_DIR})
