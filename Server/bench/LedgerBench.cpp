@@ -4,7 +4,9 @@
 // p99 time of one applied gift (request in, new balance known), then checks
 // that no coin was created or lost: the sum of all gold plus what the ledger
 // rows took out of circulation equals the sum before.
-//   LedgerBench [--givers 50] [--gifts 1000] [--dir /tmp/ledger-bench]
+//   LedgerBench [--givers 50] [--gifts 1000] [--dir /tmp/ledger-bench] [--sync normal]
+// (--sync normal: WAL without a sync per commit, which survives a killed
+// service but not a power cut; the service itself syncs every commit.)
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -41,6 +43,7 @@ std::int64_t Scalar(Database& db, const char* sql) {
 int main(int argc, char** argv) {
     int givers = 50, gifts = 1000;
     std::string dir = "/tmp/ledger-bench";
+    std::string sync = "full";
     for (int i = 1; i + 1 < argc; i += 2) {
         if (!std::strcmp(argv[i], "--givers"))
             givers = std::atoi(argv[i + 1]);
@@ -48,6 +51,8 @@ int main(int argc, char** argv) {
             gifts = std::atoi(argv[i + 1]);
         else if (!std::strcmp(argv[i], "--dir"))
             dir = argv[i + 1];
+        else if (!std::strcmp(argv[i], "--sync"))
+            sync = argv[i + 1];
     }
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
@@ -59,6 +64,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }
+    if (sync == "normal")
+        db->WithConnection([](sqlite3* c) {
+            sqlite3_exec(c, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+        });
     ledger::TSqliteLedgerStore store(*db);
     store.CreateSchema(&error);
     ledger::TLedgerPrices prices;
@@ -116,8 +125,8 @@ int main(int argc, char** argv) {
     const std::int64_t after = Scalar(*db, "SELECT sum(gold) FROM accounts");
     const std::int64_t out =
         Scalar(*db, "SELECT coalesce(sum(cost - gold_gained), 0) FROM gift_ledger");
-    std::printf("givers %d, gifts %d each: %d applied in %.2f s = %.0f gifts/s\n", givers, gifts,
-                applied.load(), seconds, applied.load() / seconds);
+    std::printf("synchronous=%s; givers %d, gifts %d each: %d applied in %.2f s = %.0f gifts/s\n",
+                sync.c_str(), givers, gifts, applied.load(), seconds, applied.load() / seconds);
     std::printf("one gift: p50 %.0f us, p99 %.0f us\n", all[all.size() / 2],
                 all[all.size() * 99 / 100]);
     const bool exact = after + out == before;
