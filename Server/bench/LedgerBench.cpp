@@ -4,9 +4,7 @@
 // p99 time of one applied gift (request in, new balance known), then checks
 // that no coin was created or lost: the sum of all gold plus what the ledger
 // rows took out of circulation equals the sum before.
-//   LedgerBench [--givers 50] [--gifts 1000] [--dir /tmp/ledger-bench] [--sync normal]
-// (--sync normal: WAL without a sync per commit, which survives a killed
-// service but not a power cut; the service itself syncs every commit.)
+//   LedgerBench [--givers 50] [--gifts 1000] [--dir /tmp/ledger-bench]
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -18,24 +16,25 @@
 #include <thread>
 #include <vector>
 
-#include "Database.h"
 #include "ServerConfig.h"
 #include "ledger/GiftLedger.h"
-#include "ledger/SqliteLedgerStore.h"
+#include "storage/SqliteStorage.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::int64_t Scalar(Database& db, const char* sql) {
-    return db.WithConnection([&](sqlite3* c) {
-        sqlite3_stmt* s = nullptr;
-        sqlite3_prepare_v2(c, sql, -1, &s, nullptr);
-        sqlite3_step(s);
-        const std::int64_t v = sqlite3_column_int64(s, 0);
-        sqlite3_finalize(s);
-        return v;
-    });
+// Read through a connection of its own, as an auditor would.
+std::int64_t Scalar(const std::string& path, const char* sql) {
+    sqlite3* db = nullptr;
+    sqlite3_open(path.c_str(), &db);
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(db, sql, -1, &s, nullptr);
+    sqlite3_step(s);
+    const std::int64_t v = sqlite3_column_int64(s, 0);
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+    return v;
 }
 
 }  // namespace
@@ -43,7 +42,6 @@ std::int64_t Scalar(Database& db, const char* sql) {
 int main(int argc, char** argv) {
     int givers = 50, gifts = 1000;
     std::string dir = "/tmp/ledger-bench";
-    std::string sync = "full";
     for (int i = 1; i + 1 < argc; i += 2) {
         if (!std::strcmp(argv[i], "--givers"))
             givers = std::atoi(argv[i + 1]);
@@ -51,25 +49,19 @@ int main(int argc, char** argv) {
             gifts = std::atoi(argv[i + 1]);
         else if (!std::strcmp(argv[i], "--dir"))
             dir = argv[i + 1];
-        else if (!std::strcmp(argv[i], "--sync"))
-            sync = argv[i + 1];
     }
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     ServerConfig config;
     config.passwordIterations = 1000;
     std::string error;
-    auto db = Database::Open(dir + "/chatroom.db", config, &error);
+    const std::string path = dir + "/chatroom.db";
+    auto db = OpenSqliteStorage(path, config, &error);
     if (!db) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }
-    if (sync == "normal")
-        db->WithConnection([](sqlite3* c) {
-            sqlite3_exec(c, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
-        });
-    ledger::TSqliteLedgerStore store(*db);
-    store.CreateSchema(&error);
+    ledger::ILedgerStore& store = db->GiftLedger();
     ledger::TLedgerPrices prices;
     TGiftInfo rose;
     rose.Id = 101;
@@ -87,14 +79,14 @@ int main(int argc, char** argv) {
         NewAccount a;
         a.name = "bench" + std::to_string(i);
         a.passwordMd5 = "0123456789abcdef0123456789abcdef";
-        users.push_back(db->CreateAccount(a, nullptr)->number);
+        users.push_back(db->Accounts().CreateAccount(a, nullptr)->number);
     }
     store.Transact([&](ledger::ILedgerTransaction& tx) {
         for (std::int32_t u : users)
             tx.SetBalance(u, {1'000'000, 0});
         return true;
     });
-    const std::int64_t before = Scalar(*db, "SELECT sum(gold) FROM accounts");
+    const std::int64_t before = Scalar(path, "SELECT sum(gold) FROM accounts");
 
     std::vector<std::vector<double>> latency(static_cast<std::size_t>(givers));
     std::atomic<int> applied{0};
@@ -122,11 +114,11 @@ int main(int argc, char** argv) {
     for (auto& l : latency)
         all.insert(all.end(), l.begin(), l.end());
     std::sort(all.begin(), all.end());
-    const std::int64_t after = Scalar(*db, "SELECT sum(gold) FROM accounts");
+    const std::int64_t after = Scalar(path, "SELECT sum(gold) FROM accounts");
     const std::int64_t out =
-        Scalar(*db, "SELECT coalesce(sum(cost - gold_gained), 0) FROM gift_ledger");
-    std::printf("synchronous=%s; givers %d, gifts %d each: %d applied in %.2f s = %.0f gifts/s\n",
-                sync.c_str(), givers, gifts, applied.load(), seconds, applied.load() / seconds);
+        Scalar(path, "SELECT coalesce(sum(cost - gold_gained), 0) FROM gift_ledger");
+    std::printf("givers %d, gifts %d each: %d applied in %.2f s = %.0f gifts/s\n", givers, gifts,
+                applied.load(), seconds, applied.load() / seconds);
     std::printf("one gift: p50 %.0f us, p99 %.0f us\n", all[all.size() / 2],
                 all[all.size() * 99 / 100]);
     const bool exact = after + out == before;

@@ -8,11 +8,12 @@
 #include <fstream>
 #include <thread>
 
-#include "Database.h"
+#include <sqlite3.h>
+
 #include "ServerConfig.h"
 #include "common/GbkText.h"
 #include "ledger/GiftLedger.h"
-#include "ledger/SqliteLedgerStore.h"
+#include "storage/SqliteStorage.h"
 
 namespace {
 
@@ -33,10 +34,9 @@ class LedgerTest : public ::testing::Test {
         ServerConfig config;
         config.passwordIterations = 1000;
         std::string error;
-        db_ = Database::Open((dir_ / "chatroom.db").string(), config, &error);
+        db_ = OpenSqliteStorage((dir_ / "chatroom.db").string(), config, &error);
         ASSERT_TRUE(db_) << error;
-        store_ = std::make_unique<ledger::TSqliteLedgerStore>(*db_);
-        ASSERT_TRUE(store_->CreateSchema(&error)) << error;
+        store_ = &db_->GiftLedger();
         TGiftInfo rose;
         rose.Id = 101;
         rose.Group = 1;
@@ -60,7 +60,6 @@ class LedgerTest : public ::testing::Test {
     }
     void TearDown() override {
         ledger_.reset();
-        store_.reset();
         db_.reset();
         std::filesystem::remove_all(dir_);
     }
@@ -78,20 +77,22 @@ class LedgerTest : public ::testing::Test {
         });
         return b;
     }
+    // Read through a connection of its own, as an auditor would.
     std::int64_t Rows() {
-        return db_->WithConnection([](sqlite3* db) {
-            sqlite3_stmt* s = nullptr;
-            sqlite3_prepare_v2(db, "SELECT count(*) FROM gift_ledger", -1, &s, nullptr);
-            sqlite3_step(s);
-            const std::int64_t n = sqlite3_column_int64(s, 0);
-            sqlite3_finalize(s);
-            return n;
-        });
+        sqlite3* db = nullptr;
+        sqlite3_open((dir_ / "chatroom.db").c_str(), &db);
+        sqlite3_stmt* s = nullptr;
+        sqlite3_prepare_v2(db, "SELECT count(*) FROM gift_ledger", -1, &s, nullptr);
+        sqlite3_step(s);
+        const std::int64_t n = sqlite3_column_int64(s, 0);
+        sqlite3_finalize(s);
+        sqlite3_close(db);
+        return n;
     }
 
     std::filesystem::path dir_;
-    std::unique_ptr<Database> db_;
-    std::unique_ptr<ledger::TSqliteLedgerStore> store_;
+    std::unique_ptr<IStorage> db_;
+    ledger::ILedgerStore* store_ = nullptr;
     ledger::TLedgerPrices prices_;
     std::unique_ptr<ledger::TGiftLedger> ledger_;
     std::int64_t now_ = 1'000'000;
@@ -188,13 +189,13 @@ TEST_F(LedgerTest, NewAccountsStartWithTheRegistrationGoldAndVisitorsWithout) {
     NewAccount user;
     user.name = "newbie";
     user.passwordMd5 = "0123456789abcdef0123456789abcdef";
-    auto created = db_->CreateAccount(user, nullptr);
+    auto created = db_->Accounts().CreateAccount(user, nullptr);
     ASSERT_TRUE(created);
     EXPECT_EQ(Get(created->number).gold, kRegistrationGold);
     NewAccount visitor;
     visitor.visitor = true;
     visitor.passwordMd5 = user.passwordMd5;
-    auto guest = db_->CreateAccount(visitor, nullptr);
+    auto guest = db_->Accounts().CreateAccount(visitor, nullptr);
     ASSERT_TRUE(guest);
     EXPECT_EQ(Get(guest->number).gold, 0);
 }

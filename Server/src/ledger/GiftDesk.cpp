@@ -21,9 +21,9 @@ std::string G(const char* utf8) {
 
 }  // namespace
 
-TGiftDesk::TGiftDesk(Database& db, IGiftRooms& rooms, const std::string& catalogueFolder,
+TGiftDesk::TGiftDesk(ILedgerStore& store, IGiftRooms& rooms, const std::string& catalogueFolder,
                      std::function<std::int64_t()> nowMs)
-    : rooms_(rooms), store_(db), nowMs_(std::move(nowMs)), ledger_(store_, prices_, nowMs_) {
+    : rooms_(rooms), store_(store), nowMs_(std::move(nowMs)), ledger_(store_, prices_, nowMs_) {
     prices_.Load(catalogueFolder);
 }
 

@@ -13,10 +13,9 @@
 #include <optional>
 #include <string>
 
-#include "Database.h"
 #include "common/RoomProtocol.h"
 #include "ledger/GiftLedger.h"
-#include "ledger/SqliteLedgerStore.h"
+#include "storage/GiftLedgerStore.h"
 
 namespace ledger {
 
@@ -53,11 +52,9 @@ std::string ProgramFolder();
 
 class TGiftDesk {
   public:
-    // Prices from `catalogueFolder` (holding GiftItem/ and Seal/), tables in
-    // `db`.
-    TGiftDesk(Database& db, IGiftRooms& rooms, const std::string& catalogueFolder,
+    // Prices from `catalogueFolder` (holding GiftItem/ and Seal/).
+    TGiftDesk(ILedgerStore& store, IGiftRooms& rooms, const std::string& catalogueFolder,
               std::function<std::int64_t()> nowMs);
-    bool CreateSchema(std::string* error) { return store_.CreateSchema(error); }
 
     // `giftSpeedMs`: the room's gift speed, the least time between two gifts
     // of one giver.
@@ -82,7 +79,7 @@ class TGiftDesk {
     void Stamp(std::int32_t user, const TSeal& seal);
 
     IGiftRooms& rooms_;
-    TSqliteLedgerStore store_;
+    ILedgerStore& store_;
     TLedgerPrices prices_;
     std::function<std::int64_t()> nowMs_;
     TGiftLedger ledger_;

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "ledger/LedgerPrices.h"
-#include "ledger/LedgerStore.h"
+#include "storage/GiftLedgerStore.h"
 
 namespace ledger {
 

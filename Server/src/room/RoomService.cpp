@@ -16,7 +16,6 @@
 #include <thread>
 #include <unordered_set>
 
-#include "Database.h"
 #include "PasswordHash.h"
 #include "RoomRules.h"
 #include "RoomStore.h"
@@ -230,7 +229,7 @@ struct Room {
 
 class Core : public std::enable_shared_from_this<Core>, public IRoomDirectory {
   public:
-    Core(asio::io_context& io, Database& db, Options options)
+    Core(asio::io_context& io, IStorage& db, Options options)
         : io_(io),
           db_(db),
           store_(db, options.passwordIterations),
@@ -356,7 +355,7 @@ class Core : public std::enable_shared_from_this<Core>, public IRoomDirectory {
     }
 
     asio::io_context& io_;
-    Database& db_;
+    IStorage& db_;
     std::unique_ptr<GiftRooms> giftRooms_;
     std::unique_ptr<ledger::TGiftDesk> gifts_;
     RoomStore store_;
@@ -624,11 +623,9 @@ bool Core::Start(std::string* error) {
         return false;
     giftRooms_ = std::make_unique<GiftRooms>(*this);
     gifts_ = std::make_unique<ledger::TGiftDesk>(
-        db_, *giftRooms_,
+        db_.GiftLedger(), *giftRooms_,
         options_.catalogueFolder.empty() ? ledger::ProgramFolder() : options_.catalogueFolder,
         NowMs);
-    if (!gifts_->CreateSchema(error))
-        return false;
     asio::error_code ec;
     switch (OpenListener(acceptor_, options_.host, options_.port, ec)) {
         case ListenFault::None:
@@ -1651,7 +1648,7 @@ Options OptionsFrom(const ServerConfig& config) {
     return o;
 }
 
-RoomService::RoomService(asio::io_context& io, Database& db, Options options)
+RoomService::RoomService(asio::io_context& io, IStorage& db, Options options)
     : core_(std::make_shared<Core>(io, db, std::move(options))) {}
 
 RoomService::~RoomService() {
@@ -1676,7 +1673,7 @@ void RoomService::ResetCityRanks() {
 
 }  // namespace roomsvc
 
-std::unique_ptr<IRoomService> CreateRoomService(asio::io_context& io, Database& db,
+std::unique_ptr<IRoomService> CreateRoomService(asio::io_context& io, IStorage& db,
                                                 const ServerConfig& config) {
     auto service = std::make_unique<roomsvc::RoomService>(io, db, roomsvc::OptionsFrom(config));
     std::string error;

@@ -15,8 +15,8 @@ auto PrivateLine(const std::string& gbk) {
 }
 
 std::filesystem::path Catalogue() {
-    const auto dir = std::filesystem::temp_directory_path() /
-                     ("chatroom-gifts-" + std::to_string(::getpid()));
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("chatroom-gifts-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir / "GiftItem");
     std::filesystem::create_directories(dir / "Seal");
     std::ofstream(dir / "GiftItem/gift.xml")
@@ -39,16 +39,19 @@ class RoomGifts : public ::testing::Test {
         EXPECT_TRUE(c->EnterAndWait(room, a)) << a.id;
         return c;
     }
-    std::int32_t Gold(std::int32_t user) { return service.Db().FindAccountByNumber(user)->gold; }
+    std::int32_t Gold(std::int32_t user) {
+        return service.Db().Accounts().FindAccountByNumber(user)->gold;
+    }
 
     std::filesystem::path catalogue_ = Catalogue();
-    RoomHarness service{[this](roomsvc::Options& o) { o.catalogueFolder = catalogue_.string() + "/"; }};
+    RoomHarness service{
+        [this](roomsvc::Options& o) { o.catalogueFolder = catalogue_.string() + "/"; }};
 };
 
 TEST_F(RoomGifts, AGiftReachesTheRoomBothBalancesAndBothStatistics) {
     auto vip = In(1001, kVip);
     auto user = In(1001, kUser);
-    const std::int32_t points = service.Db().FindAccountByNumber(kUser.id)->points;
+    const std::int32_t points = service.Db().Accounts().FindAccountByNumber(kUser.id)->points;
     std::size_t u = user->Mark();
     vip->engine->SendGift(kUser.id, 101, 3, "", 0);
 

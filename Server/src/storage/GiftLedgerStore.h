@@ -1,11 +1,12 @@
-// What the gift ledger needs of storage: balances, the request numbers
-// already applied, ledger rows and seals, all inside one transaction that is
-// applied whole or not at all.
+// What the gift ledger (src/ledger/) needs of storage: balances, the
+// request numbers already applied, ledger rows and seals, all inside one
+// transaction that is applied whole or not at all.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 
 namespace ledger {
 
@@ -52,6 +53,8 @@ class ILedgerTransaction {
 class ILedgerStore {
   public:
     virtual ~ILedgerStore() = default;
+    // Creates what the store needs when it is missing.
+    virtual bool Prepare(std::string* error) = 0;
     // Runs `body` in one transaction: committed when it returns true, else
     // (or when it throws) rolled back. False when nothing was committed.
     virtual bool Transact(const std::function<bool(ILedgerTransaction&)>& body) = 0;

@@ -1,10 +1,10 @@
-#include "ledger/SqliteLedgerStore.h"
+// The gift ledger's store on SQLite: balances in the accounts, one row per
+// applied request in gift_ledger (unique per user and request number), seals
+// in user_seals.
+#include "storage/SqliteStmt.h"
+#include "storage/SqliteStores.h"
 
-#include <sqlite3.h>
-
-#include "SqliteStmt.h"
-
-namespace ledger {
+using namespace ledger;
 
 namespace {
 
@@ -83,28 +83,26 @@ class TSqliteTransaction : public ILedgerTransaction {
 
 }  // namespace
 
-bool TSqliteLedgerStore::CreateSchema(std::string* error) {
-    return db_.WithConnection([&](sqlite3* db) {
-        char* message = nullptr;
-        if (sqlite3_exec(db, kSchema, nullptr, nullptr, &message) != SQLITE_OK) {
-            if (error)
-                *error = message ? message : "ledger schema";
-            sqlite3_free(message);
-            return false;
-        }
+bool SqliteGiftLedger::Prepare(std::string* error) {
+    if (c_.Transaction([](sqlite3* db) {
+            SqliteExec(db, kSchema);
+            return true;
+        }))
         return true;
-    });
+    if (error)
+        *error = "cannot create the gift ledger's tables";
+    return false;
 }
 
-bool TSqliteLedgerStore::Transact(const std::function<bool(ILedgerTransaction&)>& body) {
-    return db_.Transaction([&](sqlite3* db) {
+bool SqliteGiftLedger::Transact(const std::function<bool(ILedgerTransaction&)>& body) {
+    return c_.Transaction([&](sqlite3* db) {
         TSqliteTransaction tx(db);
         return body(tx);
     });
 }
 
-std::optional<TSeal> TSqliteLedgerStore::CurrentSeal(std::int32_t user, std::int64_t nowMs) {
-    return db_.WithConnection([&](sqlite3* db) -> std::optional<TSeal> {
+std::optional<TSeal> SqliteGiftLedger::CurrentSeal(std::int32_t user, std::int64_t nowMs) {
+    return c_.Read(std::optional<TSeal>(), [&](sqlite3* db) -> std::optional<TSeal> {
         SqliteStmt s(db,
                      "SELECT seal_key, until_ms FROM user_seals WHERE user_id=? AND until_ms>?");
         s.Bind(1, user).Bind(2, nowMs);
@@ -113,5 +111,3 @@ std::optional<TSeal> TSqliteLedgerStore::CurrentSeal(std::int32_t user, std::int
         return TSeal{static_cast<std::int32_t>(s.Int(0)), s.Int(1)};
     });
 }
-
-}  // namespace ledger
