@@ -18,7 +18,6 @@
 #include "chat/ChatCatalogues.h"
 #include "chat/EmotionForm.h"
 #include "chat/MaskOffSet.h"
-#include "engine/ClientEngineInf.h"
 #include "foundation/AppPaths.h"
 #include "foundation/ChatApplication.h"
 #include "foundation/ResModule.h"
@@ -27,10 +26,12 @@
 #include "gifts/RoomGifts.h"
 #include "gifts/RoomSeals.h"
 #include "gifts/SimpleGiftForm.h"
+#include "modules/ClientEngineInf.h"
 #include "room/RoomForm.h"
 #include "room/RoomRules.h"
 #include "room/chat/RoomChat.h"
 #include "room/parts/NullParts.h"
+#include "room/settings/RoomSettings.h"
 #include "session/HallForm.h"
 #include "session/LoginForm.h"
 #include "session/RoomWindowInf.h"
@@ -50,16 +51,14 @@ std::vector<TSealChoice> SealChoices() {
     return seals;
 }
 
-// The parts every room gets. The room settings dialog is not built yet: its
-// null object stands in until its maker replaces that line. Notices stay on
-// the room's own strips.
+// The parts every room gets. Notices stay on the room's own strips.
 TRoomPartMakers RoomPartMakers() {
     TRoomPartMakers parts;
     parts.Chat = MakeRoomChat;
     parts.Gifts = MakeRoomGifts;
     parts.Seals = [](IRoomHost& room) { return std::make_unique<TRoomSeals>(room, SealChoices); };
     parts.AVSettings = [](IRoomHost& room) { return std::make_unique<TRoomAVSettings>(room); };
-    parts.Settings = [](IRoomHost&) { return std::make_unique<TNullRoomSettingsPart>(); };
+    parts.Settings = MakeRoomSettings;
     return parts;
 }
 

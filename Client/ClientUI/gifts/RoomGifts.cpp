@@ -1,7 +1,6 @@
 #include "gifts/RoomGifts.h"
 
 #include "common/EngineRecords.h"
-#include "engine/ClientEngineInf.h"
 #include "foundation/AppPaths.h"
 #include "gifts/ExchangeMoneyForm.h"
 #include "gifts/GiftAttachMessageFrom.h"
@@ -15,6 +14,7 @@
 #include "gifts/MyGiftForm.h"
 #include "gifts/SimpleGiftForm.h"
 #include "gifts/WorldGiftProp.h"
+#include "modules/ClientEngineInf.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "gifts/RoomSeals.h"
 
-#include "engine/ClientEngineInf.h"
+#include "modules/ClientEngineInf.h"
 
 namespace {
 TRoomSeals::TRunClear& ClearRunner() {

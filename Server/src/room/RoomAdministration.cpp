@@ -2,6 +2,7 @@
 // room's settings.
 #include "RoomCore.h"
 #include "common/NetUtils.h"
+#include "room/RoomCommandRules.h"
 
 namespace roomsvc {
 
@@ -150,7 +151,9 @@ void Core::Handle(Room& r, Member& m, const room::SetBanChatReq& q) {
 }
 
 void Core::Handle(Room& r, Member& m, const room::ModifyRoomInfoReq& q) {
-    if (!rules::MayEditRoom(m.Role())) {
+    // The same rights the settings dialog enables its controls by: a request
+    // touching anything the sender's rank may not change is refused whole.
+    if (!rules::MayChangeRoomInfo(r.info, q.info, q.infoChanged != 0, m.Role(), m.level)) {
         NoRight(m);
         return;
     }
@@ -162,13 +165,12 @@ void Core::Handle(Room& r, Member& m, const room::ModifyRoomInfoReq& q) {
         std::string name = TrimBlanks(in.RoomName.Get());
         if (!name.empty())
             info.RoomName.Set(name);
-        // Deputies are the owner's choice.
-        if (m.id == r.info.OwnerID.Get() || m.Role() >= 235) {
-            info.DeputyID1 = in.DeputyID1;
-            info.DeputyID2 = in.DeputyID2;
-            info.DeputyID3 = in.DeputyID3;
-            info.DeputyID4 = in.DeputyID4;
-        }
+        // The agent number (OwnerID) is checked above but not taken over: the
+        // storage keeps a room's owner outside its settings.
+        info.DeputyID1 = in.DeputyID1;
+        info.DeputyID2 = in.DeputyID2;
+        info.DeputyID3 = in.DeputyID3;
+        info.DeputyID4 = in.DeputyID4;
         int speed = in.GiftSpeed.Get();
         if (speed == 200 || speed == 100 || speed == 66 || speed == 40 || speed == 20)
             info.GiftSpeed.Set(speed);

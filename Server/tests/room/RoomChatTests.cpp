@@ -186,19 +186,20 @@ TEST_F(RoomEngine, MyInfoNoticesShakeAndRoomSettings) {
     owner->engine->SendShake(kAdmin.id);
     EXPECT_TRUE(owner->Wait(Line(0, 0, G("过于频繁")), o));
 
-    // Settings: a plain user may not change them; the owner renames the room
-    // and sets the notes, which every client then holds.
+    // Settings: a plain user may not change them; the site master renames
+    // the room (the demo owner's level may not) and sets the notes, which
+    // every client then holds.
     TRoomInfo info = *user->engine->GetRoomInfo();
     TRoomTexts texts = *user->engine->GetRoomTexts();
     info.RoomName.Set("stolen");
     user->engine->ModifyRoomInfo(&info, 1, &texts, 0);
     EXPECT_TRUE(user->Wait(Line(0, 0, G("您没有权限执行此操作。")), u));
-    info = *owner->engine->GetRoomInfo();
+    info = *admin->engine->GetRoomInfo();
     info.RoomName.Set(G("新名字"));
     info.GiftSpeed.Set(40);
     texts.Notice1.Set("note one");
     texts.Greeting.Set("welcome{style}color:red");
-    owner->engine->ModifyRoomInfo(&info, 1, &texts, 1);
+    admin->engine->ModifyRoomInfo(&info, 1, &texts, 1);
     auto renamed = user->Wait(Named("OnRoomName"), u);
     ASSERT_TRUE(renamed);
     EXPECT_EQ(renamed->s[0], G("新名字"));

@@ -5,10 +5,11 @@
 #include <QTemporaryDir>
 #include <fstream>
 
+#include "RecordingHallView.h"
 #include "common/Cipher.h"
 #include "common/HallProtocol.h"
 #include "common/NetUtils.h"
-#include "session/ClientSocketInf.h"
+#include "modules/ClientSocketInf.h"
 
 namespace {
 
@@ -21,22 +22,7 @@ struct FakeTransport : IHallTransport {
     void Send(std::string_view record) override { sent.emplace_back(record); }
 };
 
-struct FakeView : IHallSessionView {
-    std::string account = "10001", password = "pw";
-    std::vector<std::string> events;
-    std::optional<THallUser> accepted;
-    std::string AccountText() const override { return account; }
-    std::string PasswordText() const override { return password; }
-    void ShowLoginError(const std::string& text) override { events.push_back("error:" + text); }
-    void CompleteLogin(int outcome) override {
-        events.push_back("complete:" + std::to_string(outcome));
-    }
-    void VersionMismatch() override { events.push_back("mismatch"); }
-    void LoginAccepted(const THallUser& user) override {
-        events.push_back("accepted");
-        accepted = user;
-    }
-};
+using FakeView = RecordingHallView;
 
 constexpr std::uint32_t kVersion = 0x01000001;
 
