@@ -30,6 +30,7 @@ target_include_directories(ServerCore PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/src)
 target_compile_definitions(ServerCore PUBLIC ASIO_STANDALONE ASIO_NO_DEPRECATED)
 target_link_libraries(ServerCore PUBLIC ChatCommon SQLite::SQLite3 PkgConfig::HTTPLIB
   OpenSSL::Crypto Threads::Threads)
+include(${CMAKE_CURRENT_SOURCE_DIR}/src/ledger/Ledger.cmake)
 
 add_executable(ChatRoomServer src/main.cpp)
 target_link_libraries(ChatRoomServer PRIVATE ServerCore)

@@ -10,33 +10,53 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QtGlobal>
+#include <cstdio>
 #include <memory>
+#include <vector>
 
 #include "av/RoomAVSettings.h"
 #include "chat/ChatCatalogues.h"
 #include "chat/EmotionForm.h"
 #include "chat/MaskOffSet.h"
+#include "foundation/AppPaths.h"
 #include "foundation/ChatApplication.h"
 #include "foundation/ResModule.h"
+#include "gifts/GiftInfoManager.h"
+#include "gifts/MyGiftForm.h"
+#include "gifts/RoomGifts.h"
+#include "gifts/RoomSeals.h"
+#include "gifts/SimpleGiftForm.h"
 #include "modules/ClientEngineInf.h"
 #include "room/RoomForm.h"
+#include "room/RoomRules.h"
 #include "room/chat/RoomChat.h"
 #include "room/parts/NullParts.h"
 #include "room/settings/RoomSettings.h"
 #include "session/HallForm.h"
 #include "session/LoginForm.h"
+#include "session/RoomWindowInf.h"
 #include "session/WebBrowser.h"
 
 namespace {
 
-// The parts every room gets. Gifts and seals are not built yet: their null
-// objects stand in until their makers replace these lines. Notices stay on
-// the room's own strips.
+// The seal catalogue as the seal chooser lists it.
+std::vector<TSealChoice> SealChoices() {
+    std::vector<TSealChoice> seals;
+    for (const auto& [key, entry] : SealCatalogue().Entries()) {
+        char file[32];
+        std::snprintf(file, sizeof file, "%.3d.bmp", entry.ID);
+        seals.push_back(
+            {key, entry.Type, entry.Name, entry.Value, entry.Time, AppPath("Seal") + "/" + file});
+    }
+    return seals;
+}
+
+// The parts every room gets. Notices stay on the room's own strips.
 TRoomPartMakers RoomPartMakers() {
     TRoomPartMakers parts;
     parts.Chat = MakeRoomChat;
-    parts.Gifts = [](IRoomHost&) { return std::make_unique<TNullGiftPart>(); };
-    parts.Seals = [](IRoomHost&) { return std::make_unique<TNullSealPart>(); };
+    parts.Gifts = MakeRoomGifts;
+    parts.Seals = [](IRoomHost& room) { return std::make_unique<TRoomSeals>(room, SealChoices); };
     parts.AVSettings = [](IRoomHost& room) { return std::make_unique<TRoomAVSettings>(room); };
     parts.Settings = MakeRoomSettings;
     return parts;
@@ -64,15 +84,28 @@ int RunChatRoom(int& argc, char** argv, const std::function<void()>& started) {
     RegisterRoomWindow(RoomPartMakers());
     // The chat's catalogues come with the data module; the mask settings
     // follow every login's profile.
-    TgResModule::SetCatalogueHooks(CreateChatCatalogues, DestroyChatCatalogues);
+    TgResModule::SetCatalogueHooks(
+        [] {
+            CreateChatCatalogues();
+            CreateGiftCatalogues();
+        },
+        [] {
+            DestroyGiftCatalogues();
+            DestroyChatCatalogues();
+        });
+    // The hall fills the gift catalogues while it is created, and shows the
+    // gifts of a room that closes.
+    TfrmHall::SetCreationHook([](TfrmHall&) { LoadGiftCatalogues(); });
+    SetShowMyGiftsHook(ShowMyGiftsOfClosedRoom);
     InstallMaskSettingsHook();
     {
         auto resModule = std::make_unique<TgResModule>();
         auto hall = std::make_unique<TfrmHall>(&app);
         auto login = std::make_unique<TfrmLogin>(*hall);
         hall->SetLoginWindow(login.get());
-        // The simple-gift and world-prop dialogs are created here, 4th and
-        // 5th, by their unit.
+        // The quick-gift chooser lives for the whole run (the world-prop
+        // dialog is each room's own).
+        SimpleGiftForm();
 
         if (login->exec() == 1) {
             // Without a window manager to maximise it, the hall still takes
@@ -84,6 +117,7 @@ int RunChatRoom(int& argc, char** argv, const std::function<void()>& started) {
         }
         login.reset();
         hall.reset();
+        DestroySimpleGiftForm();
         // The shared emoticon picker outlives every window that used it.
         DestroyEmotionPicker();
         resModule.reset();

@@ -365,6 +365,13 @@ void TfrmRoom::ShowSystemLine(const std::string& text) {
     ShowLine(FormatSystemMessage(text), false, 0);
 }
 
+std::vector<TRoomPartUser> TfrmRoom::RoomUsers() const {
+    std::vector<TRoomPartUser> users;
+    for (const auto& user : session_.Roster().UserList())
+        users.push_back({user->UserID, user->NickName, user->Role, user->Level, user->SortKey});
+    return users;
+}
+
 void TfrmRoom::ShowSystemNotice(const std::string& text) {
     ui_.hcvPrivate->AppendLine(FormatSystemMessage(text) + "<BR>");
 }

@@ -78,6 +78,9 @@ class TfrmRoom : public QWidget,
     void ChangeFont(const std::string& font) override;
     // The chat frame's shake button.
     void ShakeSomeBody() override;
+    TGiftStatistic* GiftStatistics() override { return giftStatistic_.get(); }
+    std::vector<TRoomPartUser> RoomUsers() const override;
+    void ShowPrivateNotice(const std::string& text) override { ShowSystemNotice(text); }
 
     // The one entry for lines into the chat panes (GBK HTML).
     void ShowLine(const std::string& html, bool isPublic, std::uint16_t kind);

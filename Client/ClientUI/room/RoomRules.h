@@ -147,6 +147,8 @@ class TSealCatalogue {
     // missing pictures.
     int PictureIndex(std::int32_t key, const TAddPicture& addPng);
     void Clear() { entries_.clear(); }
+    // Every entry, by key.
+    const std::map<std::int32_t, TSealEntry>& Entries() const { return entries_; }
 
   private:
     std::string folder_;

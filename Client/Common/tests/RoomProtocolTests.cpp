@@ -119,7 +119,7 @@ TEST(RoomProtocol, DispatchHandsOverTheRecordItsCodeNames) {
     // A client record is unknown to the service-record list, and vice versa.
     EXPECT_FALSE(Dispatch(ServiceRecords{}, Encode(ChatReq{}), handler));
     EXPECT_FALSE(Dispatch(ClientRecords{}, Encode(role), handler));
-    EXPECT_FALSE(Dispatch(ServiceRecords{}, Le16(216), handler));  // reserved, not built
+    EXPECT_FALSE(Dispatch(ServiceRecords{}, Le16(260), handler));  // no such record
     EXPECT_FALSE(Dispatch(ServiceRecords{}, Encode(role) + "x", handler));
     EXPECT_TRUE(std::holds_alternative<std::monostate>(seen));
 }
@@ -141,4 +141,20 @@ TEST(RoomProtocol, SanitizeBodyKeepsFontRunsAndDefusesMarkup) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(SanitizeBody(c.in), c.out) << c.in;
+}
+
+TEST(RoomProtocol, GiftRequestsKeepTheirWholeRequestNumber) {
+    SendGiftReq gift;
+    gift.requestId = 0x1122334455667788ULL;
+    gift.toUser = 25;
+    gift.giftId = 101;
+    gift.count = -3;
+    gift.message = std::string(60, 'm');  // cut to the message limit by the writer
+    gift.world = 1;
+    SendGiftReq back;
+    ASSERT_TRUE(Decode(Encode(gift), back));
+    EXPECT_EQ(back.requestId, gift.requestId);
+    EXPECT_EQ(back.count, -3);
+    EXPECT_EQ(back.message.size(), kMaxGiftMessage);
+    EXPECT_EQ(back.world, 1);
 }

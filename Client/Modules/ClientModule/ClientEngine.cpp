@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -397,6 +398,34 @@ class Core : public std::enable_shared_from_this<Core> {
         if (sink)
             sink->OnRankReset();
     }
+    void Handle(const room::UserSealMsg& m) {
+        if (sink)
+            sink->OnUserSeal(m.userId, m.sealKey);
+    }
+    void Handle(const room::GiftLineMsg& m) {
+        if (!sink)
+            return;
+        GiftLineParts gift;
+        gift.count = m.count;
+        const char* unit = sink->GetGiftUnit(m.giftId);
+        gift.unit = unit ? unit : "";
+        gift.name = m.giftName;
+        gift.message = m.message;
+        gift.world = m.world != 0;
+        gift.roomId = m.roomId;
+        gift.top = sink->IsTopGift(m.giftId) != 0;
+        LineUser from{m.from.userId, m.from.nick, m.from.role, m.from.level, m.from.seal};
+        LineUser to{m.to.userId, m.to.nick, m.to.role, m.to.level, m.to.seal};
+        Line(GiftLine(from, to, gift, Folders()), true, 4);
+    }
+    void Handle(const room::GiftRecordMsg& m) {
+        if (sink)
+            sink->OnGiftRecord(m.giver, m.receiver, m.giverNick.c_str(), m.receiverNick.c_str(),
+                               m.giftId, m.giftKind, m.count, m.giftName.c_str(), m.cost, m.gain);
+    }
+    // Every answer shows itself through balances and lines; the number
+    // only lets the service tell a repeated request.
+    void Handle(const room::RequestDoneMsg&) {}
     void Handle(const room::MyInfoMsg& m) {
         std::int32_t id = me_.UserID.Get();
         me_ = m.me;
@@ -661,10 +690,17 @@ class EngineObject final : public TRefCounted<IClientEngine, IID_IClientEngine> 
         req.body = Str(html);
         core_->Send(req);
     }
-    // Gifts, cheques, points exchange and seals have codes reserved in the
-    // protocol; the service does not offer them yet, so nothing is sent.
-    void SendGift(std::int32_t, std::int32_t, std::int32_t, const char*, std::int32_t) override {}
-    void SendCheque(std::int32_t, std::int32_t, std::int32_t, const char*) override {}
+    // Paid operations carry a request number; the service applies each
+    // number once and answers the giver with the new balance.
+    void SendGift(std::int32_t toUserId, std::int32_t giftId, std::int32_t count,
+                  const char* message, std::int32_t world) override {
+        core_->Send(room::SendGiftReq{NextRequest(), toUserId, giftId, count, Str(message),
+                                      static_cast<std::uint8_t>(world ? 1 : 0)});
+    }
+    void SendCheque(std::int32_t toUserId, std::int32_t giftId, std::int32_t amount,
+                    const char* toNick) override {
+        core_->Send(room::SendChequeReq{NextRequest(), toUserId, giftId, amount, Str(toNick)});
+    }
     TMyInfo* GetMyInfo() override { return &core_->me_; }
     void ModifyMyInfo(const char* currentDigest, const char* nickName, const char* newDigest,
                       std::int32_t face) override {
@@ -675,15 +711,21 @@ class EngineObject final : public TRefCounted<IClientEngine, IID_IClientEngine> 
         req.face = static_cast<std::int16_t>(face);
         core_->Send(req);
     }
-    void ExchangePoints(std::int32_t) override {}
+    void ExchangePoints(std::int32_t points) override {
+        core_->Send(room::ExchangePointsReq{NextRequest(), points});
+    }
     void ThrowDice(std::int32_t value) override { core_->Send(room::ThrowDiceReq{value}); }
     void AddFavoriteRoom() override { core_->Send(room::AddFavoriteRoomReq{}); }
     void QueryUserDetails(std::int32_t userId) override {
         core_->Send(
             room::QueryUserReq{static_cast<std::uint8_t>(room::QueryKind::Details), userId});
     }
-    void SendSeal(std::int32_t, std::int32_t, const char*) override {}
-    void ClearSeal(std::int32_t, const char*) override {}
+    void SendSeal(std::int32_t userId, std::int32_t sealKey, const char* nick) override {
+        core_->Send(room::SendSealReq{NextRequest(), userId, sealKey, Str(nick)});
+    }
+    void ClearSeal(std::int32_t userId, const char* nick) override {
+        core_->Send(room::ClearSealReq{NextRequest(), userId, Str(nick)});
+    }
     void QueryUserIP(std::int32_t userId) override {
         core_->Send(room::QueryUserReq{static_cast<std::uint8_t>(room::QueryKind::Ip), userId});
     }
@@ -740,6 +782,16 @@ class EngineObject final : public TRefCounted<IClientEngine, IID_IClientEngine> 
 
   private:
     ~EngineObject() override { core_->Close(); }
+    // Numbers start at random, so two engines of one user (two rooms, or a
+    // reloaded module) do not share one.
+    std::uint64_t NextRequest() {
+        if (nextRequest_ == 0) {
+            std::random_device random;
+            nextRequest_ = (std::uint64_t(random()) << 32 | random()) | 1;
+        }
+        return nextRequest_++;
+    }
+    std::uint64_t nextRequest_ = 0;
     void Manager(room::ManagerOp op, std::int32_t userId) {
         core_->Send(room::SetManagerReq{static_cast<std::uint8_t>(op), userId});
     }

@@ -95,6 +95,25 @@ std::string ChatLine(const LineUser& from, const LineUser& to, bool whisper, boo
     return line + Body(body, folders);
 }
 
+std::string GiftLine(const LineUser& from, const LineUser& to, const GiftLineParts& gift,
+                     const PictureFolders& folders) {
+    std::string line;
+    if (gift.world)
+        line += Font("red", GBK("【世界道具】"));
+    line += Decorated(from, folders) + Link(from.id, from.nick, "nickrgb", true);
+    if (gift.world && gift.roomId > 0)
+        line += Font("nickrgb", "[" + std::to_string(gift.roomId) + "]");
+    line += Font("nickrgb", GBK(" 送给 ")) + Decorated(to, folders) +
+            Link(to.id, to.nick, "nickrgb", true);
+    line += Font("red", " " + std::to_string(gift.count) + HtmlEscapeLine(gift.unit) +
+                            HtmlEscapeLine(gift.name));
+    if (!gift.message.empty())
+        line += Font("nickrgb", GBK(" 赠言: ")) + Font("red", HtmlEscapeLine(gift.message));
+    if (gift.top)
+        line += Font("red", GBK(" (本站最贵重的礼物!)"));
+    return line;
+}
+
 std::string EnterLine(const LineUser& user, const PictureFolders& folders) {
     return Decorated(user, folders) + Link(user.id, user.nick, "nickrgb", true) +
            Font("nickrgb", GBK(" 进入了房间"));

@@ -54,6 +54,19 @@ std::string ShakeLine(std::int32_t id, std::string_view nick);
 std::string ConsentLine(std::int32_t id, std::string_view nick);
 // A user opened a private mic: a line with the link that connects to it.
 std::string PrivateMicLine(std::int32_t id, std::string_view nick, int micType);
+// A gift given (kind 4): giver, receiver, count, measure word and name, the
+// message that came with a prop, the world mark and the top-gift remark.
+struct GiftLineParts {
+    std::int32_t count = 0;
+    std::string unit;  // the room's measure word for the gift
+    std::string name;
+    std::string message;
+    bool world = false;
+    std::int32_t roomId = 0;
+    bool top = false;  // the most valuable gift of the catalogues
+};
+std::string GiftLine(const LineUser& from, const LineUser& to, const GiftLineParts& gift,
+                     const PictureFolders& folders);
 // The greeting: "text{style}style" shows the text in that style.
 std::string GreetingLine(std::string_view greeting);
 

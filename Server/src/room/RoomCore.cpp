@@ -27,6 +27,7 @@ void Session::OnClosed(const std::string&) {
 
 Core::Core(asio::io_context& io, IStorage& db, Options options, asio::thread_pool& workers)
     : io_(io),
+      db_(db),
       store_(db, options.passwordIterations),
       options_(std::move(options)),
       workers_(workers) {}
@@ -34,6 +35,7 @@ Core::Core(asio::io_context& io, IStorage& db, Options options, asio::thread_poo
 bool Core::Start(std::string* error) {
     if (!store_.CreateSchema(error))
         return false;
+    StartGifts();
     net::Limits limits;
     limits.maxConnections = options_.maxConnections;
     limits.idleTimeoutMs = options_.idleTimeoutMs;

@@ -23,6 +23,7 @@
 #include "RoomRules.h"
 #include "RoomService.h"
 #include "RoomStore.h"
+#include "ledger/GiftDesk.h"
 #include "net/FramedServer.h"
 
 namespace roomsvc {
@@ -58,6 +59,7 @@ struct EntryVerdict {
 class Core : public std::enable_shared_from_this<Core>, public IRoomDirectory {
   public:
     Core(asio::io_context& io, IStorage& db, Options options, asio::thread_pool& workers);
+    ~Core();
 
     bool Start(std::string* error);
     void Stop();
@@ -160,7 +162,21 @@ class Core : public std::enable_shared_from_this<Core>, public IRoomDirectory {
     void EndChatBans();
     void Handle(Room& r, Member& m, const room::ModifyRoomInfoReq& q);
 
+    // Gifts, cheques, the points exchange and seals (RoomLedger.cpp): the
+    // ledger's desk (ledger/GiftDesk.h) answers them; GiftRooms is its view
+    // of the rooms.
+    class GiftRooms;
+    void StartGifts();
+    void Handle(Room& r, Member& m, const room::SendGiftReq& q);
+    void Handle(Room& r, Member& m, const room::SendChequeReq& q);
+    void Handle(Room& r, Member& m, const room::ExchangePointsReq& q);
+    void Handle(Room& r, Member& m, const room::SendSealReq& q);
+    void Handle(Room& r, Member& m, const room::ClearSealReq& q);
+
     asio::io_context& io_;
+    IStorage& db_;
+    std::shared_ptr<GiftRooms> giftRooms_;  // shared: complete only in RoomLedger.cpp
+    std::unique_ptr<ledger::TGiftDesk> gifts_;
     RoomStore store_;
     Options options_;
     asio::thread_pool& workers_;

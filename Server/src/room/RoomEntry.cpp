@@ -213,6 +213,7 @@ void Core::FinishEntry(const std::shared_ptr<Session>& s, const room::EnterReq& 
     m.session = s;
     s->roomId = r->id;
     s->userId = m.id;
+    m.seal = gifts_->SealOf(m.id);
     Member& me = r->members.emplace(m.id, std::move(m)).first->second;
     if (me.banUntilMs > 0)
         ScheduleBanEnd();

@@ -1,8 +1,8 @@
 // Paid records of a room: gifts, cheques, points exchange and seals, and the
-// balances they move. Their handlers go here (the horn's debit in RoomChat.cpp
-// joins them). Until then their codes are reserved: the room's record list
-// (room::ClientRecords) leaves them out, so a client sending one loses its
-// connection.
+// balances they move. The ledger's desk (ledger/GiftDesk.h) checks, applies
+// and answers them; RoomLedger.cpp gives it the rooms (Core::GiftRooms) and
+// hands it each record with the sender and his room. The horn's debit stays
+// in RoomChat.cpp.
 #pragma once
 
 namespace roomsvc {}  // namespace roomsvc

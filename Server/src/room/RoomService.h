@@ -46,6 +46,9 @@ struct Options {
     // A line for at least this many idle members is written to their sockets
     // by two threads at once (0: always one thread).
     std::size_t parallelFanOutFrom = 128;
+    // Holds GiftItem/ and Seal/, whose catalogues set the prices; empty: the
+    // service program's folder.
+    std::string catalogueFolder;
     int hornPrice = 2000;
     int worldHornPrice = 30000;
     // Where password hashes are checked; unset, the service keeps one thread

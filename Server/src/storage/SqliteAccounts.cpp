@@ -88,13 +88,14 @@ std::optional<AccountRecord> SqliteAccounts::CreateAccount(const NewAccount& acc
             nickname = (account.visitor ? "游客" : "用户") + std::to_string(number);
         SqliteStmt ins(db,
                        "INSERT INTO accounts(number, name, nickname, password_hash, role, level, "
-                       "visitor, promotion) VALUES(?,?,?,?,?,?,?,?)");
+                       "visitor, promotion, gold) VALUES(?,?,?,?,?,?,?,?,?)");
         ins.Bind(1, number);
         if (!account.name.empty())
             ins.Bind(2, account.name);  // else NULL: no login name
         ins.Bind(3, nickname).Bind(4, hash);
         ins.Bind(5, account.visitor ? 0 : 1).Bind(6, account.visitor ? 0 : 100);
         ins.Bind(7, account.visitor ? 1 : 0).Bind(8, account.promotion);
+        ins.Bind(9, account.visitor ? 0 : kRegistrationGold);
         ins.Step();
         SqliteStmt upd(db, "UPDATE settings SET value=? WHERE key=?");
         upd.Bind(1, std::to_string(number + 1)).Bind(2, counter);

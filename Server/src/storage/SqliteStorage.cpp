@@ -141,7 +141,8 @@ class SqliteStorage final : public IStorage {
           accounts_(*c_, passwordIterations),
           rooms_(*c_),
           roomState_(*c_),
-          ledger_(*c_) {}
+          ledger_(*c_),
+          giftLedger_(*c_) {}
 
     bool CreateSchemaAndSeed(const ServerConfig& config, std::string* error) {
         bool ok = c_->Transaction([&](sqlite3* db) {
@@ -153,13 +154,14 @@ class SqliteStorage final : public IStorage {
                 *error = "cannot create or seed the database";
             return false;
         }
-        return ledger_.Prepare(error);
+        return ledger_.Prepare(error) && giftLedger_.Prepare(error);
     }
 
     IAccountStore& Accounts() override { return accounts_; }
     IRoomCatalog& Rooms() override { return rooms_; }
     IRoomStateStore& RoomState() override { return roomState_; }
     ILedger& Ledger() override { return ledger_; }
+    ledger::ILedgerStore& GiftLedger() override { return giftLedger_; }
 
   private:
     std::unique_ptr<SqliteConnection> c_;
@@ -167,6 +169,7 @@ class SqliteStorage final : public IStorage {
     SqliteRoomCatalog rooms_;
     SqliteRoomState roomState_;
     SqliteLedger ledger_;
+    SqliteGiftLedger giftLedger_;
 };
 
 }  // namespace

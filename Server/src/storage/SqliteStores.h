@@ -3,6 +3,7 @@
 // OpenSqliteStorage.
 #pragma once
 
+#include "storage/GiftLedgerStore.h"
 #include "storage/SqliteConnection.h"
 #include "storage/Storage.h"
 
@@ -70,6 +71,17 @@ class SqliteLedger final : public ILedger {
     std::optional<std::int64_t> Balance(std::int32_t account, Currency currency) override;
     TransferResult Transfer(const LedgerTransfer& transfer) override;
     std::vector<LedgerEntry> Entries(std::int32_t account, std::size_t limit) override;
+
+  private:
+    SqliteConnection& c_;
+};
+
+class SqliteGiftLedger final : public ledger::ILedgerStore {
+  public:
+    explicit SqliteGiftLedger(SqliteConnection& c) : c_(c) {}
+    bool Prepare(std::string* error) override;
+    bool Transact(const std::function<bool(ledger::ILedgerTransaction&)>& body) override;
+    std::optional<ledger::TSeal> CurrentSeal(std::int32_t user, std::int64_t nowMs) override;
 
   private:
     SqliteConnection& c_;

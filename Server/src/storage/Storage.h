@@ -3,6 +3,7 @@
 #pragma once
 
 #include "storage/AccountStore.h"
+#include "storage/GiftLedgerStore.h"
 #include "storage/Ledger.h"
 #include "storage/RoomCatalog.h"
 #include "storage/RoomStateStore.h"
@@ -14,4 +15,6 @@ class IStorage {
     virtual IRoomCatalog& Rooms() = 0;
     virtual IRoomStateStore& RoomState() = 0;
     virtual ILedger& Ledger() = 0;
+    // Gifts, cheques, exchanges and seals, applied once per request number.
+    virtual ledger::ILedgerStore& GiftLedger() = 0;
 };

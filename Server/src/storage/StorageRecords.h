@@ -85,4 +85,7 @@ struct RoomStateRecord {
 // Required client version 1.0.0.1 as the client packs it.
 inline constexpr std::int32_t kSeedRequiredVersion = (1 << 24) | (0 << 16) | (0 << 8) | 1;
 inline constexpr std::int32_t kFirstRegisteredNumber = 10100;
+// The gold a newly registered account starts with (the lobby's banner
+// promises it: "新用户注册即送金币").
+inline constexpr std::int32_t kRegistrationGold = 5000;
 inline constexpr std::int32_t kFirstVisitorNumber = 900000;

@@ -80,3 +80,23 @@ TEST(EngineLines, GreetingTakesItsStyleAndConsentLinksSitInTheActionElement) {
     EXPECT_NE(ask.find("<a href=\"rm:refuse_42\">"), std::string::npos);
     EXPECT_EQ(ask.find("<u>"), std::string::npos);
 }
+
+TEST(EngineLines, GiftLinesNameBothPartiesWithUnitAndEscapeTheMessage) {
+    LineUser from{7, "<a>", 1, 100, 0};
+    LineUser to{8, "b", 1, 100, 0};
+    GiftLineParts gift;
+    gift.count = 3;
+    gift.unit = Utf8ToGbk("朵");
+    gift.name = Utf8ToGbk("玫瑰");
+    gift.message = "<script>";
+    gift.top = true;
+    const std::string line = GiftLine(from, to, gift, kFolders);
+    EXPECT_EQ(line.find("<a>"), std::string::npos);
+    EXPECT_EQ(line.find("<script>"), std::string::npos);
+    EXPECT_NE(line.find(Utf8ToGbk(" 3朵玫瑰")), std::string::npos);
+    EXPECT_NE(line.find(Utf8ToGbk("最贵重")), std::string::npos);
+    EXPECT_NE(line.find("id:8:b"), std::string::npos);
+    gift.world = true;
+    gift.roomId = 1003;
+    EXPECT_NE(GiftLine(from, to, gift, kFolders).find("[1003]"), std::string::npos);
+}

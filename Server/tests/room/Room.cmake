@@ -11,7 +11,7 @@ if(CHATROOM_BUILD_TESTS AND TARGET ClientModule)
       ${ROOM_TEST_DIR}/RoomAdministrationTests.cpp ${ROOM_TEST_DIR}/RoomFanOutTests.cpp
       ${ROOM_TEST_DIR}/RoomSettingsServiceTests.cpp
       ${ROOM_TEST_DIR}/EngineLinesTests.cpp ${ROOM_TEST_DIR}/EngineInboxTests.cpp
-      ${ROOM_TEST_DIR}/RoomGuardTests.cpp
+      ${ROOM_TEST_DIR}/RoomGuardTests.cpp ${ROOM_TEST_DIR}/RoomGiftTests.cpp
       ${ROOM_MODULE_DIR}/EngineLines.cpp
     LIBS ServerCore ClientModule)
   target_include_directories(RoomEngineTests PRIVATE ${ROOM_TEST_DIR} ${ROOM_MODULE_DIR})

@@ -128,10 +128,10 @@ class RecordingSink : public IClientViewSink {
     void OnUserBanChat(std::int32_t user, std::int32_t, std::uint8_t banned) override {
         Add("OnUserBanChat", {user, banned}, {});
     }
-    void OnGiftRecord(std::int32_t, std::int32_t, const char*, const char*, std::int32_t,
-                      std::int32_t, std::int32_t, const char*, std::int32_t,
-                      std::int32_t) override {
-        Add("OnGiftRecord", {}, {});
+    void OnGiftRecord(std::int32_t giver, std::int32_t receiver, const char*, const char*,
+                      std::int32_t gift, std::int32_t kind, std::int32_t count, const char* name,
+                      std::int32_t cost, std::int32_t gain) override {
+        Add("OnGiftRecord", {giver, receiver, gift, kind, count, cost, gain}, {name});
     }
     void OnPrivateMicViewer(std::int32_t user, const char* nick, std::uint16_t level,
                             std::uint16_t second, std::uint16_t op) override {

@@ -6,13 +6,24 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class IClientEngine;
 class QWidget;
 class THtmlChatEdit;
 class THtmlChatView;
+class TGiftStatistic;
 class TRollingTipPanel;
 struct TMyInfo;
+
+// A user present in the room, as a part sees him (the group gift's list).
+struct TRoomPartUser {
+    std::int32_t UserID = 0;
+    std::string NickName;  // GBK
+    std::int16_t Role = 0;
+    std::int16_t Level = 0;
+    std::int16_t SortKey = 0;  // the user list's order weight
+};
 
 // Places where parts put their widgets.
 enum class TRoomPartPlace { ChatFrame, GiftPanel, RoomNote };
@@ -47,4 +58,12 @@ class IRoomHost {
     // The chat frame's font change (stored in the profile) and shake button.
     virtual void ChangeFont(const std::string& font) = 0;
     virtual void ShakeSomeBody() = 0;
+
+    // The gifts of this stay in the room (the my-gifts window); null in a
+    // host without them.
+    virtual TGiftStatistic* GiftStatistics() { return nullptr; }
+    // The users present, in order of arrival.
+    virtual std::vector<TRoomPartUser> RoomUsers() const { return {}; }
+    // A notice in the private pane, unfiltered and not logged.
+    virtual void ShowPrivateNotice(const std::string& text) { ShowSystemLine(text); }
 };

@@ -59,12 +59,12 @@ enum class Code : std::uint16_t {
     Punish = 141,
     SetBanChat = 142,
     ModifyRoomInfo = 143,
-    // 150..159 reserved for gifts, cheques, points exchange and seals.
-    ReservedGift = 150,
-    ReservedCheque = 151,
-    ReservedExchange = 152,
-    ReservedSeal = 153,
-    ReservedClearSeal = 154,
+    // Gifts, cheques, points exchange and seals (common/RoomGiftRecords.h).
+    SendGift = 150,
+    SendCheque = 151,
+    ExchangePoints = 152,
+    SendSeal = 153,
+    ClearSeal = 154,
 
     // Service to client.
     EnterOk = 201,
@@ -77,7 +77,7 @@ enum class Code : std::uint16_t {
     UserRole = 213,
     UserChanged = 214,
     UserBanChat = 215,
-    // 216 reserved: a user's seal changed.
+    UserSeal = 216,
     ChatLine = 220,
     Notice = 221,
     Horn = 222,
@@ -98,7 +98,9 @@ enum class Code : std::uint16_t {
     RoomSettings = 243,
     RankReset = 244,
     MyInfo = 245,
-    // 250..259 reserved for gift records, seals and exchange answers.
+    GiftLine = 250,
+    GiftRecord = 251,
+    RequestDone = 252,
 };
 
 // ---------------------------------------------------------------------------
@@ -113,6 +115,10 @@ class RecordWriter {
     void I16(const std::int16_t& v) { Le(static_cast<std::uint16_t>(v), 2); }
     void I32(const std::int32_t& v) { Le(static_cast<std::uint32_t>(v), 4); }
     void U32(const std::uint32_t& v) { Le(v, 4); }
+    void U64(const std::uint64_t& v) {
+        Le(static_cast<std::uint32_t>(v), 4);
+        Le(static_cast<std::uint32_t>(v >> 32), 4);
+    }
     // Writers cut an overlong text to the field's limit (on a character
     // boundary) and stop at an embedded zero, so what they send always decodes.
     void Str(const std::string& s, std::size_t max);
@@ -144,6 +150,10 @@ class RecordReader {
     void I16(std::int16_t& v) { v = static_cast<std::int16_t>(static_cast<std::uint16_t>(Le(2))); }
     void I32(std::int32_t& v) { v = static_cast<std::int32_t>(Le(4)); }
     void U32(std::uint32_t& v) { v = Le(4); }
+    void U64(std::uint64_t& v) {
+        const std::uint64_t low = Le(4);
+        v = low | (std::uint64_t(Le(4)) << 32);
+    }
     void Str(std::string& s, std::size_t max);
     template <typename T>
     void Blob(T& record) {
@@ -682,6 +692,8 @@ struct MyInfoMsg {
     ROOM_FIELDS { v.Blob(s.me); }
 };
 
+#include "common/RoomGiftRecords.h"
+
 #undef ROOM_FIELDS
 #undef ROOM_EMPTY
 
@@ -713,7 +725,8 @@ using ClientRecords =
                CancelMicReq, ConnectPrivateMicReq, DisconnectPrivateMicReq, CutPrivateMicViewerReq,
                AnswerMicRequestReq, ChatReq, SendRoomNoticeReq, SendSystemNoticeReq, SendHornReq,
                SendShakeReq, ThrowDiceReq, ModifyMyInfoReq, AddFavoriteRoomReq, QueryUserReq,
-               SetManagerReq, PunishReq, SetBanChatReq, ModifyRoomInfoReq>;
+               SetManagerReq, PunishReq, SetBanChatReq, ModifyRoomInfoReq, SendGiftReq,
+               SendChequeReq, ExchangePointsReq, SendSealReq, ClearSealReq>;
 
 using ServiceRecords =
     RecordList<EnterOkMsg, EnterFailedMsg, PongMsg, ClosedMsg, UserEnterMsg, UserLeaveMsg,
@@ -721,7 +734,7 @@ using ServiceRecords =
                HornMsg, RollingTipMsg, RoomNoteMsg, ShakeMsg, DiceMsg, RoomNoticeLineMsg,
                SystemNoticeLineMsg, GreetingMsg, VideoOpenMsg, VideoCloseMsg, PrivateMicCutMsg,
                PrivateMicViewerMsg, MicConsentAskMsg, UserDetailsMsg, BalanceMsg, RoomSettingsMsg,
-               RankResetMsg, MyInfoMsg>;
+               RankResetMsg, MyInfoMsg, UserSealMsg, GiftLineMsg, GiftRecordMsg, RequestDoneMsg>;
 
 // Decodes `record` as whichever listed record its code names and hands it to
 // `handler(const T&)`. False for an unknown code or a malformed record; the

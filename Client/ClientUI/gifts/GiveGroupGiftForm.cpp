@@ -1,0 +1,228 @@
+#include "gifts/GiveGroupGiftForm.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cstdint>
+
+#include "gifts/GiftInfoManager.h"
+#include "gifts/GiftRules.h"
+#include "gifts/GiftTexts.h"
+
+namespace {
+constexpr const char* kGroups[6] = {"浪漫", "祝福", "趣味", "货币", "豪华", "幸运"};
+}
+
+TfrmGiveGroupGift::TfrmGiveGroupGift(QWidget* owner, const TGiftInfoManager& catalogue,
+                                     const std::string& folder)
+    : QDialog(owner), catalogue_(catalogue), folder_(folder) {
+    setObjectName("frmGiveGroupGift");
+    setWindowTitle(QString::fromUtf8("群刷道具"));
+    auto* row = new QHBoxLayout(this);
+    auto* left = new QVBoxLayout();
+    left->addWidget(new QLabel(QString::fromUtf8("选择赠送对象："), this));
+    lvUserList = new QTreeWidget(this);
+    lvUserList->setHeaderHidden(true);
+    lvUserList->setRootIsDecorated(false);
+    lvUserList->setColumnCount(3);
+    lvUserList->setColumnWidth(0, 40);
+    lvUserList->setColumnWidth(1, 105);
+    lvUserList->setColumnWidth(2, 70);
+    lvUserList->setAlternatingRowColors(true);
+    left->addWidget(lvUserList);
+    auto* selects = new QHBoxLayout();
+    chkSelectAll = new QCheckBox(QString::fromUtf8("全选"), this);
+    chkSelectBaby = new QCheckBox(QString::fromUtf8("主持"), this);
+    chkSelectManager = new QCheckBox(QString::fromUtf8("管理"), this);
+    chkSelectVIP = new QCheckBox(QString::fromUtf8("VIP以上"), this);
+    for (QCheckBox* box : {chkSelectAll, chkSelectBaby, chkSelectManager, chkSelectVIP}) {
+        selects->addWidget(box);
+        connect(box, &QCheckBox::clicked, this, [this] { QuickSelect(); });
+    }
+    left->addLayout(selects);
+    lblSelectCount = new QLabel(this);
+    left->addWidget(lblSelectCount);
+    row->addLayout(left, 1);
+
+    auto* grid = new QGridLayout();
+    ImgGift = new QLabel(this);
+    ImgGift->setFixedSize(30, 30);
+    cbbGiftType = new QComboBox(this);
+    cbbGiftInfo = new QComboBox(this);
+    cbbGiftCount = new QComboBox(this);
+    cbbGiftCount->setEditable(true);
+    cbbGiftCount->lineEdit()->installEventFilter(this);
+    lblGiftName = new QLabel(this);
+    lblGiftPrice = new QLabel(this);
+    lblGiftValue = new QLabel("0", this);
+    grid->addWidget(ImgGift, 0, 0, 1, 2);
+    grid->addWidget(new QLabel(QString::fromUtf8("类型："), this), 1, 0);
+    grid->addWidget(cbbGiftType, 1, 1);
+    grid->addWidget(new QLabel(QString::fromUtf8("道具："), this), 2, 0);
+    grid->addWidget(cbbGiftInfo, 2, 1);
+    grid->addWidget(new QLabel(QString::fromUtf8("数量："), this), 3, 0);
+    grid->addWidget(cbbGiftCount, 3, 1);
+    grid->addWidget(new QLabel(QString::fromUtf8("名称："), this), 4, 0);
+    grid->addWidget(lblGiftName, 4, 1);
+    grid->addWidget(new QLabel(QString::fromUtf8("价格："), this), 5, 0);
+    grid->addWidget(lblGiftPrice, 5, 1);
+    grid->addWidget(new QLabel(QString::fromUtf8("总额："), this), 6, 0);
+    grid->addWidget(lblGiftValue, 6, 1);
+    auto* send = new QPushButton(QString::fromUtf8("发送"), this);
+    auto* cancel = new QPushButton(QString::fromUtf8("取消"), this);
+    grid->addWidget(send, 7, 0);
+    grid->addWidget(cancel, 7, 1);
+    row->addLayout(grid);
+
+    connect(cbbGiftType, &QComboBox::currentIndexChanged, this, [this](int i) {
+        if (!filling_)
+            ChooseGroup(i);
+    });
+    connect(cbbGiftInfo, &QComboBox::currentIndexChanged, this, [this] { GiftChosen(); });
+    connect(cbbGiftCount, &QComboBox::currentTextChanged, this, [this] { Recount(); });
+    connect(lvUserList, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem*, int column) {
+        if (column == 0 && !filling_)
+            Recount();
+    });
+    connect(send, &QPushButton::clicked, this, [this] { btnSendClick(); });
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    resize(520, 360);
+}
+
+void TfrmGiveGroupGift::Open(const std::vector<TGroupGiftUser>& users, std::int32_t gold) {
+    filling_ = true;
+    cbbGiftType->clear();
+    for (const char* group : kGroups)
+        cbbGiftType->addItem(QString::fromUtf8(group));
+    cbbGiftCount->clear();
+    for (int n : GiftQuantities(true))
+        cbbGiftCount->addItem(QString::number(n));
+    cbbGiftCount->setCurrentIndex(0);
+    UserMoney = gold;
+    users_.clear();
+    for (const TGroupGiftUser& user : users) {
+        auto at = std::find_if(users_.begin(), users_.end(),
+                               [&](const TGroupGiftUser& u) { return u.SortKey < user.SortKey; });
+        users_.insert(at, user);
+    }
+    lvUserList->clear();
+    for (const TGroupGiftUser& user : users_) {
+        auto* item = new QTreeWidgetItem(lvUserList);
+        item->setCheckState(0, Qt::Unchecked);
+        item->setText(1, GiftQt(user.NickName));
+        item->setText(2, QString::number(user.UserID));
+        if (user.Role >= 30 && user.Role != 70)
+            item->setForeground(1, Qt::red);
+    }
+    for (QCheckBox* box : {chkSelectAll, chkSelectBaby, chkSelectManager, chkSelectVIP})
+        box->setChecked(false);
+    filling_ = false;
+    cbbGiftType->setCurrentIndex(0);
+    ChooseGroup(0);
+    Recount();
+}
+
+void TfrmGiveGroupGift::SetTicked(int row, bool ticked) {
+    if (QTreeWidgetItem* item = lvUserList->topLevelItem(row))
+        item->setCheckState(0, ticked ? Qt::Checked : Qt::Unchecked);
+}
+
+void TfrmGiveGroupGift::QuickSelect() {
+    const TGroupSelect select{chkSelectAll->isChecked(), chkSelectBaby->isChecked(),
+                              chkSelectManager->isChecked(), chkSelectVIP->isChecked()};
+    filling_ = true;
+    for (std::size_t i = 0; i < users_.size(); ++i) {
+        const auto& user = users_[i];
+        SetTicked(static_cast<int>(i), GroupSelects(select, static_cast<std::uint16_t>(user.Role),
+                                                    static_cast<std::uint16_t>(user.Level)));
+    }
+    filling_ = false;
+    Recount();
+}
+
+void TfrmGiveGroupGift::ChooseGroup(int index) {
+    gifts_.clear();
+    for (const auto& item : catalogue_.Items)
+        if (item.Gift->Group == index + 1 && item.Gift->Price > 0)
+            gifts_.push_back(item.Gift.get());
+    const bool wasFilling = filling_;
+    filling_ = true;
+    cbbGiftInfo->clear();
+    for (const TGiftInfo* gift : gifts_)
+        cbbGiftInfo->addItem(GiftQt(gift->Name));
+    filling_ = wasFilling;
+    cbbGiftInfo->setCurrentIndex(gifts_.empty() ? -1 : 0);
+    GiftChosen();
+}
+
+const TGiftInfo* TfrmGiveGroupGift::ChosenGift() const {
+    const int i = cbbGiftInfo->currentIndex();
+    return i >= 0 && i < static_cast<int>(gifts_.size()) ? gifts_[static_cast<std::size_t>(i)]
+                                                         : nullptr;
+}
+
+void TfrmGiveGroupGift::GiftChosen() {
+    const TGiftInfo* gift = ChosenGift();
+    lblGiftName->setText(gift ? GiftQt(gift->Name) : QString());
+    lblGiftPrice->setText(gift ? QString::number(gift->Price) : QString());
+    ImgGift->setPixmap(
+        gift ? QPixmap(QString::fromStdString(folder_ + std::to_string(gift->Id) + ".bmp"))
+             : QPixmap());
+    Recount();
+}
+
+std::int64_t TfrmGiveGroupGift::Total() const {
+    const TGiftInfo* gift = ChosenGift();
+    return GroupGiftTotal(QtGbk(cbbGiftCount->currentText()), gift ? gift->Price : 0, ticked_);
+}
+
+void TfrmGiveGroupGift::Recount() {
+    ticked_ = 0;
+    for (int i = 0; i < lvUserList->topLevelItemCount(); ++i)
+        if (lvUserList->topLevelItem(i)->checkState(0) == Qt::Checked)
+            ++ticked_;
+    lblSelectCount->setText(QString::fromUtf8("您已经选中：%1人").arg(ticked_));
+    lblGiftValue->setText(QString::number(Total()));
+}
+
+void TfrmGiveGroupGift::btnSendClick() {
+    const TGiftInfo* gift = ChosenGift();
+    if (!OnGiveGroupGift || ticked_ == 0 || !gift)
+        return;
+    std::vector<std::int32_t> ticked;
+    for (std::size_t i = 0; i < users_.size(); ++i)
+        if (lvUserList->topLevelItem(static_cast<int>(i))->checkState(0) == Qt::Checked)
+            ticked.push_back(users_[i].UserID);
+    const std::int32_t count = NumberOr(QtGbk(cbbGiftCount->currentText()), 0);
+    const std::int32_t id = gift->Id;
+    SendGroupGift(
+        ticked, gift->Price,
+        [&](std::int32_t user) {
+            OnGiveGroupGift(user, id, count);
+            // The service's balance arrives later; until then the dialog
+            // counts what it has spent, so it stops where the gold ends.
+            const std::int64_t left = std::int64_t(UserMoney) - std::int64_t(count) * gift->Price;
+            UserMoney = static_cast<std::int32_t>(std::max<std::int64_t>(left, INT32_MIN));
+        },
+        [this] { return UserMoney; });
+}
+
+bool TfrmGiveGroupGift::eventFilter(QObject* watched, QEvent* event) {
+    if (cbbGiftCount && watched == cbbGiftCount->lineEdit() && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const QString text = key->text();
+        if (!text.isEmpty() && key->key() != Qt::Key_Backspace &&
+            !IsQuantityKey(text.at(0).toLatin1()))
+            return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}

@@ -1,0 +1,77 @@
+// "群刷道具": one gift in one quantity to many users of the room. Users are
+// ticked by hand or with four quick selects; the total is exact in 64 bits;
+// sending stops as soon as the gold left cannot pay one more piece.
+#pragma once
+
+#include <QDialog>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/GiftCatalogueFile.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QTreeWidget;
+class TGiftInfoManager;
+
+struct TGroupGiftUser {
+    std::int32_t UserID = 0;
+    std::string NickName;  // GBK
+    std::int16_t Role = 0;
+    std::int16_t Level = 0;
+    std::int16_t SortKey = 0;  // the user list's order weight
+};
+
+class TfrmGiveGroupGift : public QDialog {
+    Q_OBJECT
+
+  public:
+    using TOnGiveGroupGift =
+        std::function<void(std::int32_t userTo, std::int32_t gift, std::int32_t count)>;
+
+    TfrmGiveGroupGift(QWidget* owner, const TGiftInfoManager& catalogue, const std::string& folder);
+    // Before every show: groups, quantities, the gold, the rows (descending
+    // order weight, equal weights in arrival order), nothing ticked.
+    void Open(const std::vector<TGroupGiftUser>& users, std::int32_t gold);
+    void SetTicked(int row, bool ticked);
+    void QuickSelect();
+    void ChooseGroup(int index);
+    std::int64_t Total() const;
+    // "发送".
+    void btnSendClick();
+
+    std::int32_t UserMoney = 0;
+    TOnGiveGroupGift OnGiveGroupGift;
+
+    QTreeWidget* lvUserList = nullptr;
+    QCheckBox* chkSelectAll = nullptr;
+    QCheckBox* chkSelectBaby = nullptr;
+    QCheckBox* chkSelectManager = nullptr;
+    QCheckBox* chkSelectVIP = nullptr;
+    QLabel* lblSelectCount = nullptr;
+    QLabel* lblGiftName = nullptr;
+    QLabel* lblGiftPrice = nullptr;
+    QLabel* lblGiftValue = nullptr;
+    QLabel* ImgGift = nullptr;
+    QComboBox* cbbGiftType = nullptr;
+    QComboBox* cbbGiftInfo = nullptr;
+    QComboBox* cbbGiftCount = nullptr;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    const TGiftInfo* ChosenGift() const;
+    void GiftChosen();
+    void Recount();
+
+    const TGiftInfoManager& catalogue_;
+    std::string folder_;
+    std::vector<TGroupGiftUser> users_;    // row order
+    std::vector<const TGiftInfo*> gifts_;  // of the chosen group
+    int ticked_ = 0;
+    bool filling_ = false;
+};

@@ -1,0 +1,8 @@
+# The gift ledger (src/ledger/) is part of the service's core.
+file(GLOB SERVER_LEDGER_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.cpp)
+target_sources(ServerCore PRIVATE ${SERVER_LEDGER_SOURCES})
+
+# The ledger benchmark (run by hand): build/<preset>/bench/LedgerBench
+add_executable(LedgerBench EXCLUDE_FROM_ALL ${CMAKE_CURRENT_LIST_DIR}/../../bench/LedgerBench.cpp)
+set_target_properties(LedgerBench PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+target_link_libraries(LedgerBench PRIVATE ServerCore)
