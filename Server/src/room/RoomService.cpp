@@ -18,6 +18,7 @@
 
 #include "Database.h"
 #include "PasswordHash.h"
+#include "RoomMediaAdmission.h"
 #include "RoomRules.h"
 #include "RoomStore.h"
 #include "ServerConfig.h"
@@ -253,6 +254,11 @@ class Core : public std::enable_shared_from_this<Core>, public IRoomDirectory {
     void OnClosed(Session& session);
     bool Stopped() const { return stopped_; }
     const Options& Opts() const { return options_; }
+    RoomMediaAdmission& MediaAdmission() { return admission_; }
+    void SetMediaRelay(std::uint32_t address, std::uint16_t port) {
+        options_.mediaAddress = address;
+        options_.mediaPort = port;
+    }
     Clock::time_point readAt;  // when the records being handled were read
 
   private:
@@ -343,6 +349,8 @@ class Core : public std::enable_shared_from_this<Core>, public IRoomDirectory {
     // re-entries skip the slow hash until the password changes.
     std::map<std::int32_t, std::pair<std::string, std::string>> verifiedDigests_;
     std::mt19937 random_{std::random_device{}()};
+    // What the media relay is told; fed by the hooks in the mic handlers.
+    RoomMediaAdmission admission_;
     // Scratch space of one broadcast, kept to spare allocations per line.
     std::vector<Session*> targets_;
     std::vector<Session*> idle_;
@@ -854,6 +862,7 @@ void Core::Enter(const std::shared_ptr<Session>& s, const room::EnterReq& q) {
     s->roomId = r->id;
     s->userId = m.id;
     Member& me = r->members.emplace(m.id, std::move(m)).first->second;
+    admission_.Entered(r->id, me.id, me.ip);
 
     room::EnterOkMsg ok;
     ok.roomId = r->id;
@@ -911,6 +920,7 @@ void Core::Detach(Room& r, std::int32_t id, bool announce) {
         announce && r.info.ShowEnterLeave && !m->hidden ? std::uint8_t(1) : std::uint8_t(0)});
     BroadcastAbout(r, *m, leave, id);
     auto session = m->session;
+    admission_.Left(r.id, id);
     r.members.erase(id);
     if (session) {
         session->roomId = 0;
@@ -946,6 +956,7 @@ bool Core::TakeFrame(Room& r, Member& m) {
             continue;
         r.frames[i] = m.id;
         m.mic = 1;
+        admission_.MicOpened(r.id, m.id, 1);
         // A hidden holder stays hidden from those who do not see him.
         BroadcastAbout(r, m, Make(room::UserMicMsg{m.id, m.nick, 1}));
         BroadcastAbout(r, m,
@@ -960,6 +971,7 @@ bool Core::TakeFrame(Room& r, Member& m) {
 
 void Core::OpenPrivate(Room& r, Member& m, int type) {
     m.mic = static_cast<std::int16_t>(type);
+    admission_.MicOpened(r.id, m.id, type);
     BroadcastAbout(r, m, Make(room::UserMicMsg{m.id, m.nick, m.mic}));
     SendTo(m, room::VideoOpenMsg{m.id, m.nick, static_cast<std::uint16_t>(m.Role()),
                                  static_cast<std::uint16_t>(m.level), m.mic, room::kPrivateFrame,
@@ -991,6 +1003,7 @@ void Core::RequestMic(Room& r, Member& m, int type) {
 }
 
 void Core::ReleaseMic(Room& r, Member& m) {
+    admission_.MicClosed(r.id, m.id);
     auto q = std::find(r.queue.begin(), r.queue.end(), m.id);
     if (q != r.queue.end())
         r.queue.erase(q);
@@ -1026,9 +1039,10 @@ void Core::ReleaseMic(Room& r, Member& m) {
     }
 }
 
-void Core::Watch(Room&, Member& holder, Member& viewer) {
+void Core::Watch(Room& r, Member& holder, Member& viewer) {
     if (holder.viewers.count(viewer.id))
         return;
+    admission_.ViewerAdded(r.id, holder.id, viewer.id);
     holder.viewers.insert(viewer.id);
     viewer.watching.insert(holder.id);
     SendTo(viewer, room::VideoOpenMsg{
@@ -1039,9 +1053,10 @@ void Core::Watch(Room&, Member& holder, Member& viewer) {
                                              static_cast<std::uint16_t>(viewer.level), 0, 1});
 }
 
-void Core::Unwatch(Room&, Member& holder, Member& viewer, bool cut) {
+void Core::Unwatch(Room& r, Member& holder, Member& viewer, bool cut) {
     if (!holder.viewers.erase(viewer.id))
         return;
+    admission_.ViewerRemoved(r.id, holder.id, viewer.id);
     viewer.watching.erase(holder.id);
     if (cut)
         SendTo(viewer, room::PrivateMicCutMsg{holder.id, holder.nick});
@@ -1580,6 +1595,12 @@ IRoomDirectory& RoomService::Directory() {
 }
 std::uint16_t RoomService::Port() const {
     return core_->Port();
+}
+media::IMediaAdmission* RoomService::MediaAdmission() {
+    return &core_->MediaAdmission();
+}
+void RoomService::SetMediaRelay(std::uint32_t address, std::uint16_t port) {
+    core_->SetMediaRelay(address, port);
 }
 void RoomService::ResetCityRanks() {
     core_->ResetCityRanks();
