@@ -248,7 +248,9 @@ void TAVEngine::SpectrumArrived(const std::array<int, kSpectrumBars>& bars, unsi
     Post([this, bars, generation] {
         spectrumPosted_ = false;
         // The strip shows with the picture: nothing before the first one.
-        if (generation != generation_ || !pictureOut_)
+        // A viewer's bars are what he hears, so none while muted (the
+        // frame hides the bar on muting, and a bar would show it again).
+        if (generation != generation_ || !pictureOut_ || (!publishing_ && !playAudio_))
             return;
         const auto pairs = SpectrumPairs(bars);
         events_->OnFFTOut(pairs.data(), std::int32_t(pairs.size()));
