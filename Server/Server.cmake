@@ -8,10 +8,11 @@ find_package(PkgConfig REQUIRED)
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 
 file(GLOB SERVER_ROOM_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/room/*.cpp)
+# The storage: interfaces and their one implementation, on SQLite.
+file(GLOB SERVER_STORAGE_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/storage/*.cpp)
 
 add_library(ServerCore OBJECT
   src/ChatServer.cpp
-  src/Database.cpp
   src/HallLogic.cpp
   src/HallServer.cpp
   src/PasswordHash.cpp
@@ -20,6 +21,7 @@ add_library(ServerCore OBJECT
   src/TcpListen.cpp
   src/WebServer.cpp
   src/RoomServiceNone.cpp
+  ${SERVER_STORAGE_SOURCES}
   ${SERVER_ROOM_SOURCES})
 target_include_directories(ServerCore PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/src)
 target_compile_definitions(ServerCore PUBLIC ASIO_STANDALONE ASIO_NO_DEPRECATED)
@@ -34,6 +36,12 @@ if(CHATROOM_BUILD_TESTS AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/tests)
   file(GLOB SERVER_TESTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*Test.cpp)
   if(SERVER_TESTS)
     add_chatroom_test(ServerTests SOURCES ${SERVER_TESTS} LIBS ServerCore)
+  endif()
+  # The storage contract, run against every backend that instantiates it.
+  file(GLOB STORAGE_TESTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/storage/*Test.cpp)
+  if(STORAGE_TESTS)
+    add_chatroom_test(StorageTests SOURCES ${STORAGE_TESTS} LIBS ServerCore)
+    target_include_directories(StorageTests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests/storage)
   endif()
 endif()
 

@@ -12,7 +12,7 @@ PACKAGES=(
   xvfb xauth imagemagick fonts-wqy-microhei
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-plugins-base
   gstreamer1.0-plugins-good libpulse-dev
-  dpkg-dev desktop-file-utils
+  dpkg-dev desktop-file-utils clang-format
 )
 
 missing=()

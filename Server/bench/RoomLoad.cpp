@@ -14,7 +14,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <sqlite3.h>
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -32,13 +31,13 @@
 #include <string>
 #include <vector>
 
-#include "Database.h"
 #include "PasswordHash.h"
 #include "ServerConfig.h"
 #include "common/Cipher.h"
 #include "common/NetUtils.h"
 #include "engine/ClientEngineInf.h"
 #include "room/RoomService.h"
+#include "storage/SqliteStorage.h"
 
 extern "C" IClientEngine* CreateClientEngine();
 extern "C" void SetRoomServicePort(std::uint16_t port);
@@ -96,29 +95,22 @@ double Percentile(std::vector<std::int64_t>& v, double p) {
     config.dataDir = dir.string();
     config.passwordIterations = 1;
     std::string error;
-    auto db = Database::Open((dir / "chatroom.db").string(), config, &error);
+    auto db = OpenSqliteStorage((dir / "chatroom.db").string(), config, &error);
     if (!db) {
         std::fprintf(stderr, "database: %s\n", error.c_str());
         std::_Exit(1);
     }
     const std::string hash = HashPassword(Md5Hex("load"), 1);
-    db->Transaction([&](sqlite3* h) {
-        sqlite3_stmt* s = nullptr;
-        sqlite3_prepare_v2(h,
-                           "INSERT INTO accounts(number, nickname, password_hash, role, level) "
-                           "VALUES(?, ?, ?, 1, 1010)",
-                           -1, &s, nullptr);
-        for (int i = 0; i < clients; ++i) {
-            std::string nick = "load" + std::to_string(i);
-            sqlite3_bind_int(s, 1, kFirstUser + i);
-            sqlite3_bind_text(s, 2, nick.c_str(), -1, SQLITE_TRANSIENT);
-            sqlite3_bind_text(s, 3, hash.c_str(), -1, SQLITE_TRANSIENT);
-            sqlite3_step(s);
-            sqlite3_reset(s);
-        }
-        sqlite3_finalize(s);
-        return true;
-    });
+    std::vector<AccountRecord> accounts(static_cast<std::size_t>(clients));
+    for (int i = 0; i < clients; ++i) {
+        auto& a = accounts[static_cast<std::size_t>(i)];
+        a.number = kFirstUser + i;
+        a.nickname = "load" + std::to_string(i);
+        a.passwordHash = hash;
+        a.role = 1;
+        a.level = 1010;
+    }
+    db->Accounts().ImportAccounts(accounts);
     asio::io_context io;
     roomsvc::Options o;
     o.port = 0;

@@ -8,11 +8,11 @@
 #include <memory>
 #include <string_view>
 
-#include "Database.h"
 #include "HallLogic.h"
 #include "ServerConfig.h"
 #include "common/Framing.h"
 #include "common/HallProtocol.h"
+#include "storage/SqliteStorage.h"
 
 namespace {
 
@@ -20,13 +20,13 @@ struct World {
     World() {
         config.passwordIterations = 1000;
         std::string error;
-        db = Database::Open(":memory:", config, &error);
+        db = OpenSqliteStorage(":memory:", config, &error);
         if (!db)
             std::abort();
         logic = std::make_unique<HallLogic>(*db, config);
     }
     ServerConfig config;
-    std::unique_ptr<Database> db;
+    std::unique_ptr<IStorage> db;
     std::unique_ptr<HallLogic> logic;
 };
 

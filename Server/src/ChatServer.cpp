@@ -3,12 +3,12 @@
 #include <filesystem>
 #include <future>
 
-#include "Database.h"
 #include "HallServer.h"
 #include "RoomServicePlugin.h"
 #include "WebServer.h"
 #include "common/NetUtils.h"
 #include "media/MediaRelay.h"
+#include "storage/SqliteStorage.h"
 
 ChatServer::ChatServer(ServerConfig config, bool echoLog)
     : config_(std::move(config)), echoLog_(echoLog), work_(asio::make_work_guard(io_)) {
@@ -43,7 +43,7 @@ bool ChatServer::Start(std::string* error) {
     if (!log_.Open(path("server.log"), echoLog_) && error) {
         // Not fatal: the service runs without its log file.
     }
-    db_ = Database::Open(path("chatroom.db"), config_, error);
+    db_ = OpenSqliteStorage(path("chatroom.db"), config_, error);
     if (!db_) {
         log_.Write("start failed: " + (error ? *error : std::string()));
         return false;

@@ -14,7 +14,7 @@
 #include "ServerConfig.h"
 #include "ServerLog.h"
 
-class Database;
+class IStorage;
 class HallServer;
 class WebServer;
 class IRoomService;
@@ -44,7 +44,7 @@ class ChatServer {
     std::uint16_t RoomPort() const;
     std::uint16_t MediaPort() const;
     const ServerConfig& Config() const { return config_; }
-    Database& Db() { return *db_; }
+    IStorage& Db() { return *db_; }
     asio::io_context& Io() { return io_; }
     ServerLog& Log() { return log_; }
 
@@ -58,7 +58,7 @@ class ChatServer {
     ServerLog log_;
     asio::io_context io_;
     asio::executor_work_guard<asio::io_context::executor_type> work_;
-    std::unique_ptr<Database> db_;
+    std::unique_ptr<IStorage> db_;
     std::unique_ptr<HallServer> hall_;
     std::unique_ptr<IRoomService> room_;
     // Runs its own thread and asks the room service; stopped before it.

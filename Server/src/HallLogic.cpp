@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "Database.h"
 #include "PasswordHash.h"
 #include "ServerConfig.h"
 #include "common/GbkText.h"
 #include "common/HallProtocol.h"
+#include "storage/Storage.h"
 
 const std::string& HallTextUnknownAccount() {
     static const std::string t = Utf8ToGbk("该帐号不存在，请检查您输入的帐号或用户号！");
@@ -25,7 +25,8 @@ const std::string& HallTextBanned() {
     return t;
 }
 
-HallLogic::HallLogic(Database& db, const ServerConfig& config) : db_(db), config_(config) {}
+HallLogic::HallLogic(IStorage& storage, const ServerConfig& config)
+    : accounts_(storage.Accounts()), rooms_(storage.Rooms()), config_(config) {}
 
 HallLogic::Outcome HallLogic::Handle(std::string_view record, int& failedLogins) {
     auto code = HallRecordCode(record);
@@ -35,7 +36,7 @@ HallLogic::Outcome HallLogic::Handle(std::string_view record, int& failedLogins)
         auto route = DecodeRouteRequest(record);
         if (!route)
             return {{}, true, "malformed route request"};
-        return {RecordBytes(MakeVersionReply(db_.RequiredVersion(),
+        return {RecordBytes(MakeVersionReply(rooms_.RequiredVersion(),
                                              static_cast<std::int32_t>(++sessionCounter_))),
                 false,
                 {}};
@@ -60,8 +61,8 @@ HallLogic::Outcome HallLogic::Login(std::string_view record, int& failedLogins) 
         return o;
     };
 
-    auto account = byName ? db_.FindAccountByName(request->AccountName.Get())
-                          : db_.FindAccountByNumber(request->UserNumber.Get());
+    auto account = byName ? accounts_.FindAccountByName(request->AccountName.Get())
+                          : accounts_.FindAccountByNumber(request->UserNumber.Get());
     if (!account)
         return refuse(HallTextUnknownAccount(), "unknown account");
 
@@ -86,7 +87,7 @@ HallLogic::Outcome HallLogic::Login(std::string_view record, int& failedLogins) 
     reply.Star.Set(static_cast<std::int16_t>(account->star));
     reply.LineType.Set(static_cast<std::int16_t>(account->lineType));
     std::size_t slot = 0;
-    for (const auto& server : db_.RoomServers()) {
+    for (const auto& server : rooms_.RoomServers()) {
         std::string entry = server.address + "," + std::to_string(server.lineType);
         // An entry that does not fit would reach the client cut; leave it out.
         if (entry.size() > ShortString<21>::Capacity)

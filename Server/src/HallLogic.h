@@ -8,7 +8,9 @@
 #include <string>
 #include <string_view>
 
-class Database;
+class IAccountStore;
+class IRoomCatalog;
+class IStorage;
 struct ServerConfig;
 
 // Texts of a refused login, GBK.
@@ -19,7 +21,7 @@ const std::string& HallTextBanned();
 
 class HallLogic {
   public:
-    HallLogic(Database& db, const ServerConfig& config);
+    HallLogic(IStorage& storage, const ServerConfig& config);
 
     struct Outcome {
         std::string reply;   // record to send, unframed; may be empty
@@ -37,7 +39,8 @@ class HallLogic {
   private:
     Outcome Login(std::string_view record, int& failedLogins);
 
-    Database& db_;
+    IAccountStore& accounts_;
+    IRoomCatalog& rooms_;
     const ServerConfig& config_;
     std::atomic<std::uint32_t> sessionCounter_{0};
 };

@@ -157,7 +157,7 @@ class HallServer::Session : public std::enable_shared_from_this<Session> {
     bool busy_ = false;  // an answer is being worked out
 };
 
-HallServer::HallServer(asio::io_context& io, Database& db, const ServerConfig& config)
+HallServer::HallServer(asio::io_context& io, IStorage& db, const ServerConfig& config)
     : io_(io), config_(config), logic_(db, config), acceptor_(io), retry_(io) {}
 
 HallServer::~HallServer() {

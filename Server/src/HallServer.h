@@ -17,13 +17,13 @@
 
 #include "HallLogic.h"
 
-class Database;
+class IStorage;
 class ServerLog;
 struct ServerConfig;
 
 class HallServer {
   public:
-    HallServer(asio::io_context& io, Database& db, const ServerConfig& config);
+    HallServer(asio::io_context& io, IStorage& db, const ServerConfig& config);
     ~HallServer();
 
     // Binds config.host:config.hallPort and starts accepting.

@@ -2,7 +2,7 @@
 // one in Server/src/room/ replaces it without any build change.
 #include "RoomServicePlugin.h"
 
-__attribute__((weak)) std::unique_ptr<IRoomService> CreateRoomService(asio::io_context&, Database&,
+__attribute__((weak)) std::unique_ptr<IRoomService> CreateRoomService(asio::io_context&, IStorage&,
                                                                       const ServerConfig&) {
     return nullptr;
 }

@@ -1,7 +1,7 @@
 // How the room service joins the program. It runs on the same io_context as
 // the hall (one thread: every call below happens on that thread) and shares
-// the hall's Database (accounts, rooms; add your own tables with CREATE TABLE
-// IF NOT EXISTS inside Database::Transaction).
+// the hall's storage (storage/Storage.h: accounts, rooms, its own room state
+// and the ledger).
 //
 // The room service's sources in Server/src/room/*.cpp define
 // CreateRoomService (an ordinary, strong definition). Until they do, the weak
@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <memory>
 
-class Database;
+class IStorage;
 struct ServerConfig;
 namespace media {
 class IMediaAdmission;
@@ -48,5 +48,5 @@ class IRoomService {
 
 // Starts listening on config.host:config.roomPort. Returns nullptr when there
 // is no room service or it cannot start (it writes why to *config.log).
-std::unique_ptr<IRoomService> CreateRoomService(asio::io_context& io, Database& db,
+std::unique_ptr<IRoomService> CreateRoomService(asio::io_context& io, IStorage& storage,
                                                 const ServerConfig& config);

@@ -7,7 +7,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "Database.h"
 #include "PasswordHash.h"
 #include "ServerConfig.h"
 #include "ServerLog.h"
@@ -15,6 +14,7 @@
 #include "common/CodeTables.h"
 #include "common/GbkText.h"
 #include "common/Ranks.h"
+#include "storage/Storage.h"
 
 namespace {
 
@@ -89,14 +89,14 @@ std::string Lower(std::string s) {
 }
 
 // The account named by ?user= whose password digest is ?key=.
-std::optional<AccountRecord> Authenticate(Database& db, const httplib::Request& req) {
+std::optional<AccountRecord> Authenticate(IAccountStore& accounts, const httplib::Request& req) {
     auto number = NumberParam(req, "user");
     if (!number || !req.has_param("key"))
         return std::nullopt;
     std::string key = Lower(req.get_param_value("key"));
     if (key.size() != 32)
         return std::nullopt;
-    auto account = db.FindAccountByNumber(*number);
+    auto account = accounts.FindAccountByNumber(*number);
     if (!account || account->status != AccountStatus::Active)
         return std::nullopt;
     if (!VerifyPassword(key, account->passwordHash))
@@ -187,9 +187,9 @@ std::string RegisterForm(int kind, int promotion, std::string_view error,
 
 }  // namespace
 
-WebServer::WebServer(Database& db, const ServerConfig& config,
+WebServer::WebServer(IStorage& storage, const ServerConfig& config,
                      std::function<int(std::int32_t)> occupancy)
-    : db_(db), config_(config), occupancy_(std::move(occupancy)) {}
+    : storage_(storage), config_(config), occupancy_(std::move(occupancy)) {}
 
 WebServer::~WebServer() {
     Stop();
@@ -337,7 +337,7 @@ void WebServer::Routes() {
     });
 
     s.Get("/lobby", [this](const httplib::Request& req, httplib::Response& res) {
-        auto account = Authenticate(db_, req);
+        auto account = Authenticate(storage_.Accounts(), req);
         if (!account) {
             Html(res, "身份验证失败", "<h1 class=\"err\">身份验证失败，请重新登录。</h1>", 403);
             return;
@@ -347,7 +347,7 @@ void WebServer::Routes() {
                            std::to_string(account->number) + "），" + Escape(TitleOf(*account)) +
                            "</p>\n<table id=\"rooms\"><tr><th>房间号</th><th>房间名称</th>"
                            "<th>在线人数</th><th></th></tr>\n";
-        for (const auto& room : db_.ListRooms()) {
+        for (const auto& room : storage_.Rooms().ListRooms()) {
             int present = occupancy_ ? occupancy_(room.id) : 0;
             // id, unused, hall value, password flag[, hidden flag]
             std::string link = "room:" + std::to_string(room.id) + ",0," +
@@ -365,7 +365,7 @@ void WebServer::Routes() {
     });
 
     s.Get("/userinfo", [this](const httplib::Request& req, httplib::Response& res) {
-        auto account = Authenticate(db_, req);
+        auto account = Authenticate(storage_.Accounts(), req);
         if (!account) {
             Html(res, "身份验证失败", "<h1 class=\"err\">身份验证失败，请重新登录。</h1>", 403);
             return;
@@ -390,7 +390,7 @@ void WebServer::Routes() {
     });
 
     s.Post("/userinfo", [this](const httplib::Request& req, httplib::Response& res) {
-        auto account = Authenticate(db_, req);
+        auto account = Authenticate(storage_.Accounts(), req);
         if (!account) {
             Html(res, "身份验证失败", "<h1 class=\"err\">身份验证失败，请重新登录。</h1>", 403);
             return;
@@ -403,7 +403,7 @@ void WebServer::Routes() {
                  400);
             return;
         }
-        if (!db_.SetNickname(account->number, nickname)) {
+        if (!storage_.Accounts().SetNickname(account->number, nickname)) {
             Html(res, "个人资料", "<p class=\"err\">保存失败，请稍后再试。</p>", 500);
             return;
         }
@@ -418,7 +418,7 @@ void WebServer::Routes() {
             return;
         }
         // Visitor: an account at once, shown to the hidden registration window.
-        if (db_.GetSetting("visitors_enabled").value_or("0") != "1") {
+        if (storage_.Rooms().GetSetting("visitors_enabled").value_or("0") != "1") {
             Html(res, "游客登录", "<h1 class=\"err\">暂不开放游客登录。</h1>", 403);
             return;
         }
@@ -443,7 +443,7 @@ void WebServer::Routes() {
         visitor.visitor = true;
         visitor.promotion = promotion;
         std::string error;
-        auto created = db_.CreateAccount(visitor, &error);
+        auto created = storage_.Accounts().CreateAccount(visitor, &error);
         if (!created) {
             Html(res, "游客登录", "<h1 class=\"err\">创建游客帐号失败，请稍后再试。</h1>", 500);
             return;
@@ -476,7 +476,7 @@ void WebServer::Routes() {
         account.passwordMd5 = Md5Hex(password);
         account.promotion = promotion;
         std::string error;
-        auto created = db_.CreateAccount(account, &error);
+        auto created = storage_.Accounts().CreateAccount(account, &error);
         if (!created) {
             if (error == "name taken")
                 return again("该帐号名已被注册，请换一个。");

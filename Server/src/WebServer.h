@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-class Database;
+class IStorage;
 struct ServerConfig;
 
 namespace httplib {
@@ -21,7 +21,8 @@ class WebServer {
   public:
     // `occupancy` answers how many users a room holds; it is called on the
     // web threads.
-    WebServer(Database& db, const ServerConfig& config, std::function<int(std::int32_t)> occupancy);
+    WebServer(IStorage& storage, const ServerConfig& config,
+              std::function<int(std::int32_t)> occupancy);
     ~WebServer();
 
     bool Start(std::string* error);
@@ -35,7 +36,7 @@ class WebServer {
   private:
     void Routes();
 
-    Database& db_;
+    IStorage& storage_;
     const ServerConfig& config_;
     std::function<int(std::int32_t)> occupancy_;
     std::unique_ptr<httplib::Server> http_;

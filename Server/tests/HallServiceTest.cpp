@@ -3,10 +3,10 @@
 #include <cstring>
 #include <vector>
 
-#include "Database.h"
 #include "HallLogic.h"
 #include "TestServer.h"
 #include "common/GbkText.h"
+#include "storage/Storage.h"
 
 using namespace std::string_literals;
 
@@ -219,7 +219,7 @@ TEST(HallService, DataSurvivesRestartAndSeedIsNotRepeated) {
         NewAccount a;
         a.name = "carol";
         a.passwordMd5 = Md5Hex("secret1");
-        auto created = s->Db().CreateAccount(a, nullptr);
+        auto created = s->Db().Accounts().CreateAccount(a, nullptr);
         ASSERT_TRUE(created);
         number = created->number;
         EXPECT_EQ(number, kFirstRegisteredNumber);
@@ -230,12 +230,12 @@ TEST(HallService, DataSurvivesRestartAndSeedIsNotRepeated) {
     auto r = c.Login("carol", "secret1");
     ASSERT_TRUE(r);
     EXPECT_EQ(r->UserNumber.Get(), number);
-    EXPECT_EQ(again->Db().ListRooms().size(), 4u);
+    EXPECT_EQ(again->Db().Rooms().ListRooms().size(), 4u);
     std::string error;
     NewAccount dup;
     dup.name = "Carol";
     dup.passwordMd5 = Md5Hex("x");
-    EXPECT_FALSE(again->Db().CreateAccount(dup, &error));
+    EXPECT_FALSE(again->Db().Accounts().CreateAccount(dup, &error));
     EXPECT_EQ(error, "name taken");
 }
 

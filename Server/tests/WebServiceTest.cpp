@@ -4,10 +4,10 @@
 #include <filesystem>
 #include <regex>
 
-#include "Database.h"
 #include "TestServer.h"
 #include "WebServer.h"
 #include "common/Cipher.h"
+#include "storage/Storage.h"
 
 namespace {
 
@@ -70,7 +70,7 @@ TEST_F(WebService, RegistrationCreatesAnAccountTheHallAccepts) {
     std::string account = Element(res->body, "Account");
     EXPECT_EQ(Element(res->body, "LogonPassword"), "pass-w0rd");
     EXPECT_EQ(account, std::to_string(kFirstRegisteredNumber));
-    auto stored = server->Db().FindAccountByName("DAVE_1");
+    auto stored = server->Db().Accounts().FindAccountByName("DAVE_1");
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->nickname, "小戴");
     EXPECT_EQ(stored->promotion, 7);
@@ -105,7 +105,7 @@ TEST_F(WebService, RegistrationCreatesAnAccountTheHallAccepts) {
         EXPECT_NE(r->body.find("id=\"error\""), std::string::npos) << c.what;
         EXPECT_EQ(r->body.find("<b>"), std::string::npos) << c.what << ": input is escaped";
     }
-    EXPECT_FALSE(server->Db().FindAccountByName("erin"));
+    EXPECT_FALSE(server->Db().Accounts().FindAccountByName("erin"));
 }
 
 TEST_F(WebService, VisitorPageCreatesAnAccountAtOnce) {
@@ -192,5 +192,5 @@ TEST_F(WebService, UserInformationShowsAndChangesTheNickname) {
         ASSERT_TRUE(r);
         EXPECT_NE(r->status, 200);
     }
-    EXPECT_EQ(server->Db().FindAccountByNumber(10002)->nickname, "新名字");
+    EXPECT_EQ(server->Db().Accounts().FindAccountByNumber(10002)->nickname, "新名字");
 }

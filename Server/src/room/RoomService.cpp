@@ -16,7 +16,6 @@
 #include <thread>
 #include <unordered_set>
 
-#include "Database.h"
 #include "PasswordHash.h"
 #include "RoomMediaAdmission.h"
 #include "RoomRules.h"
@@ -230,7 +229,7 @@ struct Room {
 
 class Core : public std::enable_shared_from_this<Core>, public IRoomDirectory {
   public:
-    Core(asio::io_context& io, Database& db, Options options)
+    Core(asio::io_context& io, IStorage& db, Options options)
         : io_(io),
           store_(db, options.passwordIterations),
           options_(std::move(options)),
@@ -1577,7 +1576,7 @@ Options OptionsFrom(const ServerConfig& config) {
     return o;
 }
 
-RoomService::RoomService(asio::io_context& io, Database& db, Options options)
+RoomService::RoomService(asio::io_context& io, IStorage& db, Options options)
     : core_(std::make_shared<Core>(io, db, std::move(options))) {}
 
 RoomService::~RoomService() {
@@ -1608,7 +1607,7 @@ void RoomService::ResetCityRanks() {
 
 }  // namespace roomsvc
 
-std::unique_ptr<IRoomService> CreateRoomService(asio::io_context& io, Database& db,
+std::unique_ptr<IRoomService> CreateRoomService(asio::io_context& io, IStorage& db,
                                                 const ServerConfig& config) {
     auto service = std::make_unique<roomsvc::RoomService>(io, db, roomsvc::OptionsFrom(config));
     std::string error;

@@ -12,7 +12,7 @@
 
 #include "RoomServicePlugin.h"
 
-class Database;
+class IStorage;
 struct ServerConfig;
 
 namespace roomsvc {
@@ -46,7 +46,7 @@ class Core;
 
 class RoomService final : public IRoomService {
   public:
-    RoomService(asio::io_context& io, Database& db, Options options);
+    RoomService(asio::io_context& io, IStorage& db, Options options);
     ~RoomService() override;
     // Creates the tables and starts listening.
     bool Start(std::string* error);

@@ -1,15 +1,15 @@
-// What the room service keeps in the shared database: the rooms' settings and
-// texts, room managers, blacklists, IP bans, chat bans and favourites, in
-// tables of its own beside the hall's accounts and rooms. Texts are GBK here
-// and UTF-8 in the database.
+// The room service's view of the storage: the rooms' settings and texts, room
+// managers, blacklists, IP bans, chat bans and favourites, the accounts it
+// shows and edits and the gold it spends. Texts are GBK here and UTF-8 in the
+// storage; passwords are hashed here, before the storage is asked to write.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
 
-#include "Database.h"
 #include "common/EngineRecords.h"
+#include "storage/Storage.h"
 
 namespace roomsvc {
 
@@ -22,7 +22,7 @@ struct StoredRoom {
 
 class RoomStore {
   public:
-    RoomStore(Database& db, unsigned passwordIterations);
+    RoomStore(IStorage& storage, unsigned passwordIterations);
 
     // Creates the service's tables when they are missing.
     bool CreateSchema(std::string* error);
@@ -35,7 +35,7 @@ class RoomStore {
                   bool textsChanged, std::string* newHash);
 
     std::optional<AccountRecord> Account(std::int32_t user) {
-        return db_.FindAccountByNumber(user);
+        return accounts_.FindAccountByNumber(user);
     }
     // 30 for a room manager of that room, else 0.
     int RoomRole(std::int32_t room, std::int32_t user);
@@ -56,9 +56,9 @@ class RoomStore {
                        const std::string& newDigest);
 
   private:
-    template <typename F>
-    bool Write(F&& body);
-    Database& db_;
+    IAccountStore& accounts_;
+    IRoomStateStore& rooms_;
+    ILedger& ledger_;
     unsigned iterations_;
 };
 

@@ -1,5 +1,4 @@
 // Engines of the real module against the real room service on loopback.
-#include <sqlite3.h>
 
 #include "RoomHarness.h"
 #include "common/Framing.h"
@@ -323,7 +322,7 @@ TEST_F(RoomEngine, KickEndsTheSessionForGoodAndRanksAreCheckedByTheService) {
     NewAccount guest;
     guest.visitor = true;
     guest.passwordMd5 = Md5Hex("guest");
-    auto account = service.Db().CreateAccount(guest, nullptr);
+    auto account = service.Db().Accounts().CreateAccount(guest, nullptr);
     ASSERT_TRUE(account);
     auto visitor = In(1001, {account->number, "guest"});
 
@@ -405,7 +404,7 @@ TEST_F(RoomEngine, HornIsPaidInGoldAndHeardInEveryRoom) {
     std::size_t v = vip->Mark();
     vip->engine->SendHorn("again", 1);
     EXPECT_TRUE(vip->Wait(Line(0, 0, G("金币不足")), v));
-    auto account = service.Db().FindAccountByNumber(kVip.id);
+    auto account = service.Db().Accounts().FindAccountByNumber(kVip.id);
     ASSERT_TRUE(account);
     EXPECT_EQ(account->gold, 20000);
 
@@ -473,7 +472,7 @@ TEST_F(RoomEngine, MyInfoNoticesShakeAndRoomSettings) {
     EXPECT_EQ(user->engine->GetRoomInfo()->GiftSpeed.Get(), 40);
     EXPECT_TRUE(
         user->Wait(Named("OnRoomNote", [](const Event& e) { return e.Has("note one"); }), u));
-    auto stored = service.Db().FindRoom(1001);
+    auto stored = service.Db().Rooms().FindRoom(1001);
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->name, "新名字");
 
@@ -593,7 +592,7 @@ TEST_F(RoomEngine, OwnerSettingsLockAndCloseTheRoom) {
     std::size_t o = owner->Mark();
     owner->engine->ModifyRoomInfo(&info, 1, &texts, 0);
     ASSERT_TRUE(owner->Wait(Line(0, 0, G("房间设置已保存。")), o));
-    auto stored = service.Db().FindRoom(1002);
+    auto stored = service.Db().Rooms().FindRoom(1002);
     ASSERT_TRUE(stored);
     EXPECT_TRUE(stored->HasPassword());
 

@@ -20,13 +20,13 @@
 #include <thread>
 #include <vector>
 
-#include "Database.h"
 #include "ServerConfig.h"
 #include "common/Cipher.h"
 #include "common/GbkText.h"
 #include "common/NetUtils.h"
 #include "engine/ClientEngineInf.h"
 #include "room/RoomService.h"
+#include "storage/SqliteStorage.h"
 #include "testsupport/QueuedApplication.h"
 
 extern "C" IClientEngine* CreateClientEngine();
@@ -260,7 +260,7 @@ class RoomHarness {
         config_.dataDir = dir_.string();
         config_.passwordIterations = 1000;
         std::string error;
-        db_ = Database::Open((dir_ / "chatroom.db").string(), config_, &error);
+        db_ = OpenSqliteStorage((dir_ / "chatroom.db").string(), config_, &error);
         EXPECT_TRUE(db_) << error;
         roomsvc::Options o;
         o.port = port;
@@ -307,7 +307,7 @@ class RoomHarness {
         done.get_future().wait();
     }
     std::uint16_t Port() const { return service_ ? service_->Port() : 0; }
-    Database& Db() { return *db_; }
+    IStorage& Db() { return *db_; }
     roomsvc::RoomService& Service() { return *service_; }
     const std::filesystem::path& Dir() const { return dir_; }
     void KeepDir() { removeDir_ = false; }
@@ -323,7 +323,7 @@ class RoomHarness {
     ServerConfig config_;
     asio::io_context io_;
     asio::executor_work_guard<asio::io_context::executor_type> work_{asio::make_work_guard(io_)};
-    std::unique_ptr<Database> db_;
+    std::unique_ptr<IStorage> db_;
     std::unique_ptr<roomsvc::RoomService> service_;
     std::thread thread_;
     bool ok_ = false;

@@ -26,6 +26,15 @@ class SqliteStmt {
         sqlite3_bind_text(s_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
         return *this;
     }
+    SqliteStmt& BindNull(int i) {
+        sqlite3_bind_null(s_, i);
+        return *this;
+    }
+    // Ready for another run with new values.
+    void Reset() {
+        sqlite3_reset(s_);
+        sqlite3_clear_bindings(s_);
+    }
     // True while a row is available; throws on error.
     bool Step() {
         int rc = sqlite3_step(s_);
