@@ -42,6 +42,7 @@
 #include "chat/ChatViewFrame.h"
 #include "chat/HtmlChatView.h"
 #include "common/GbkText.h"
+#include "common/IniFile.h"
 #include "foundation/UserPaths.h"
 #include "room/RoomForm.h"
 #include "room/chat/RoomChat.h"
@@ -231,7 +232,11 @@ class TScript {
             const int last = wizard->cmbDevice->count() - 1;
             wizard->cmbDevice->setCurrentIndex(last);  // "禁用"
             wizard->btnOK->click();
-            Check(part_, GetVideoDriverIndex() == last && !wizard->isVisible(),
+            // Without devices "禁用" is index 0, which is also what an absent
+            // key reads as: look for the key itself.
+            const bool stored =
+                IniFile(UserConfigPath("AVSet.ini")).ValueExists("AVSet", "VideoDrvIndex");
+            Check(part_, stored && GetVideoDriverIndex() == last && !wizard->isVisible(),
                   "device choice stored (" + std::to_string(GetVideoDriverIndex()) + ")");
             if (auto* expert = TopLevel("frmExpertSettings"))
                 expert->close();
