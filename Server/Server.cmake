@@ -10,6 +10,7 @@ pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 file(GLOB SERVER_ROOM_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/room/*.cpp)
 # The storage: interfaces and their one implementation, on SQLite.
 file(GLOB SERVER_STORAGE_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/storage/*.cpp)
+file(GLOB SERVER_NET_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/net/*.cpp)
 
 add_library(ServerCore OBJECT
   src/ChatServer.cpp
@@ -18,10 +19,10 @@ add_library(ServerCore OBJECT
   src/PasswordHash.cpp
   src/ServerConfig.cpp
   src/ServerLog.cpp
-  src/TcpListen.cpp
   src/WebServer.cpp
   src/RoomServiceNone.cpp
   ${SERVER_STORAGE_SOURCES}
+  ${SERVER_NET_SOURCES}
   ${SERVER_ROOM_SOURCES})
 target_include_directories(ServerCore PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/src)
 target_compile_definitions(ServerCore PUBLIC ASIO_STANDALONE ASIO_NO_DEPRECATED)

@@ -17,6 +17,9 @@ ChatServer::ChatServer(ServerConfig config, bool echoLog)
 
 ChatServer::~ChatServer() {
     Stop();
+    // Answers still being worked out use the hall's logic and the rooms, and
+    // post to the io context; let them finish first.
+    workers_.join();
     // Whatever completions are left only release their sessions.
     if (!io_.stopped()) {
         work_.reset();
@@ -48,12 +51,12 @@ bool ChatServer::Start(std::string* error) {
         log_.Write("start failed: " + (error ? *error : std::string()));
         return false;
     }
-    hall_ = std::make_unique<HallServer>(io_, *db_, config_);
+    hall_ = std::make_unique<HallServer>(io_, *db_, config_, workers_);
     if (!hall_->Start(error)) {
         log_.Write("start failed: " + (error ? *error : std::string()));
         return false;
     }
-    room_ = CreateRoomService(io_, *db_, config_);
+    room_ = CreateRoomService(io_, *db_, config_, workers_);
     if (!StartRelay(error)) {
         log_.Write("start failed: " + (error ? *error : std::string()));
         hall_->Stop();

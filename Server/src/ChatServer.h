@@ -58,6 +58,8 @@ class ChatServer {
     ServerLog log_;
     asio::io_context io_;
     asio::executor_work_guard<asio::io_context::executor_type> work_;
+    // Slow answers (password hashes) of the hall and the rooms.
+    asio::thread_pool workers_{2};
     std::unique_ptr<IStorage> db_;
     std::unique_ptr<HallServer> hall_;
     std::unique_ptr<IRoomService> room_;

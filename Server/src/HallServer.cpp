@@ -1,111 +1,56 @@
 #include "HallServer.h"
 
-#include <array>
 #include <deque>
 
 #include "ServerConfig.h"
 #include "ServerLog.h"
-#include "TcpListen.h"
 #include "common/Framing.h"
 #include "common/HallProtocol.h"
 
-using asio::ip::tcp;
-
-class HallServer::Session : public std::enable_shared_from_this<Session> {
+class HallServer::Session : public net::Connection {
   public:
-    Session(HallServer& owner, tcp::socket socket)
-        : owner_(owner),
-          socket_(std::move(socket)),
-          timer_(owner.io_),
-          decoder_(kHallMaxRecordSize) {
-        asio::error_code ec;
-        auto ep = socket_.remote_endpoint(ec);
-        peer_ = ec ? "?" : ep.address().to_string() + ":" + std::to_string(ep.port());
-    }
-
-    void Start() {
-        ArmTimer();
-        Read();
-    }
-
-    // Ends the connection once; the owner forgets it.
-    void Close(const std::string& why) {
-        if (closed_)
-            return;
-        closed_ = true;
-        if (!why.empty())
-            owner_.Log("hall " + peer_ + ": " + why);
-        asio::error_code ec;
-        socket_.shutdown(tcp::socket::shutdown_both, ec);
-        socket_.close(ec);
-        timer_.cancel();
-        owner_.sessions_.erase(shared_from_this());
-    }
+    Session(HallServer& owner, net::tcp_socket socket)
+        : Connection(*owner.server_, std::move(socket)), owner_(owner) {}
 
   private:
-    void ArmTimer() {
-        timer_.expires_after(std::chrono::milliseconds(owner_.config_.idleTimeoutMs));
-        timer_.async_wait([self = shared_from_this()](const asio::error_code& ec) {
-            if (!ec)
-                self->Close("idle, closed");
-        });
-    }
-
-    void Read() {
-        socket_.async_read_some(asio::buffer(buffer_), [self = shared_from_this()](
-                                                           const asio::error_code& ec,
-                                                           std::size_t n) { self->OnRead(ec, n); });
-    }
-
-    void OnRead(const asio::error_code& ec, std::size_t n) {
-        if (closed_)
-            return;
-        if (ec) {
-            Close(ec == asio::error::eof ? std::string() : "read failed: " + ec.message());
-            return;
-        }
-        received_ += n;
-        if (received_ > owner_.config_.maxBytesPerConnection) {
-            Close("byte allowance exceeded, closed");
-            return;
-        }
-        bool good = decoder_.Feed(buffer_.data(), n);
-        if (!good) {
-            Close(decoder_.Error() == FrameError::Empty ? "empty record, closed"
-                                                        : "oversized record, closed");
-            return;
-        }
-        while (auto record = decoder_.Next())
-            pending_.push_back(std::move(*record));
+    void OnRecord(std::string record) override {
+        pending_.push_back(std::move(record));
         if (!busy_)
             AnswerNext();
-        ArmTimer();
-        Read();
+    }
+
+    void OnClosed(const std::string& why) override {
+        if (!why.empty())
+            owner_.Log("hall " + Peer() + ": " + why);
+    }
+
+    std::shared_ptr<Session> Self() {
+        return std::static_pointer_cast<Session>(shared_from_this());
     }
 
     // Works out the answer to the oldest waiting record off the io thread and
     // applies it back on the io thread.
     void AnswerNext() {
-        if (closed_ || closing_ || pending_.empty()) {
+        if (Closed() || Closing() || pending_.empty()) {
             busy_ = false;
             return;
         }
         busy_ = true;
         std::string record = std::move(pending_.front());
         pending_.pop_front();
-        asio::post(owner_.workers_, [self = shared_from_this(), record = std::move(record),
+        asio::post(owner_.workers_, [self = Self(), record = std::move(record),
                                      failed = failedLogins_]() mutable {
             auto outcome = self->owner_.logic_.Handle(record, failed);
             asio::post(self->owner_.io_, [self, outcome = std::move(outcome), failed] {
-                if (self->closed_)
+                if (self->Closed())
                     return;
                 self->failedLogins_ = failed;
                 if (!outcome.log.empty())
-                    self->owner_.Log("hall " + self->peer_ + ": " + outcome.log);
+                    self->owner_.Log("hall " + self->Peer() + ": " + outcome.log);
                 if (!outcome.reply.empty())
-                    self->Write(EncodeFrame(outcome.reply));
+                    self->Send(std::make_shared<const std::string>(EncodeFrame(outcome.reply)));
                 if (outcome.close) {
-                    self->CloseAfterWrites();
+                    self->CloseAfterFlush("closed");
                     return;
                 }
                 self->AnswerNext();
@@ -113,119 +58,41 @@ class HallServer::Session : public std::enable_shared_from_this<Session> {
         });
     }
 
-    void Write(std::string frame) {
-        queue_.push_back(std::move(frame));
-        if (queue_.size() == 1)
-            WriteNext();
-    }
-
-    void WriteNext() {
-        asio::async_write(socket_, asio::buffer(queue_.front()),
-                          [self = shared_from_this()](const asio::error_code& ec, std::size_t) {
-                              if (self->closed_)
-                                  return;
-                              if (ec) {
-                                  self->Close("write failed: " + ec.message());
-                                  return;
-                              }
-                              self->queue_.pop_front();
-                              if (!self->queue_.empty())
-                                  self->WriteNext();
-                              else if (self->closing_)
-                                  self->Close("closed");
-                          });
-    }
-
-    void CloseAfterWrites() {
-        closing_ = true;
-        if (queue_.empty())
-            Close("closed");
-    }
-
     HallServer& owner_;
-    tcp::socket socket_;
-    asio::steady_timer timer_;
-    FrameDecoder decoder_;
-    std::array<char, 4096> buffer_;
-    std::deque<std::string> queue_;    // frames being written
     std::deque<std::string> pending_;  // records not yet answered
-    std::string peer_;
-    std::size_t received_ = 0;
     int failedLogins_ = 0;
-    bool closed_ = false;
-    bool closing_ = false;
     bool busy_ = false;  // an answer is being worked out
 };
 
-HallServer::HallServer(asio::io_context& io, IStorage& db, const ServerConfig& config)
-    : io_(io), config_(config), logic_(db, config), acceptor_(io), retry_(io) {}
+HallServer::HallServer(asio::io_context& io, IStorage& db, const ServerConfig& config,
+                       asio::thread_pool& workers)
+    : io_(io), config_(config), logic_(db, config), workers_(workers) {
+    net::Limits limits;
+    limits.maxConnections = config.maxConnections;
+    limits.idleTimeoutMs = config.idleTimeoutMs;
+    limits.maxRecordSize = kHallMaxRecordSize;
+    limits.maxReceivedBytes = config.maxBytesPerConnection;
+    server_ = std::make_shared<net::FramedServer>(
+        io, limits,
+        [this](net::tcp_socket socket) {
+            return std::make_shared<Session>(*this, std::move(socket));
+        },
+        [this](const std::string& line) { Log("hall: " + line); });
+}
 
 HallServer::~HallServer() {
-    // Answers still being worked out use the logic and post to the io
-    // context (which outlives this object); let them finish first. Sessions
-    // hold a reference to this object through their handlers; the io_context
-    // is stopped before the server is destroyed, so only the set has to go.
-    workers_.join();
-    for (auto& s : std::set(sessions_))
-        s->Close({});
+    // Sessions refer to this object; the io_context is stopped and the worker
+    // pool joined before the server is destroyed, so only they have to go.
+    server_->Stop();
 }
 
 bool HallServer::Start(std::string* error) {
-    asio::error_code ec;
-    switch (OpenListener(acceptor_, config_.host, config_.hallPort, ec)) {
-        case ListenFault::None:
-            break;
-        case ListenFault::BadAddress:
-            if (error)
-                *error = "bad listening address " + config_.host;
-            return false;
-        case ListenFault::Socket:
-            if (error)
-                *error = "hall port " + std::to_string(config_.hallPort) + ": " + ec.message();
-            return false;
-    }
-    port_ = acceptor_.local_endpoint().port();
-    Accept();
-    return true;
+    return server_->Listen(config_.host, config_.hallPort, error, "bad listening address ",
+                           "hall port " + std::to_string(config_.hallPort) + ": ");
 }
 
 void HallServer::Stop() {
-    stopped_ = true;
-    asio::error_code ec;
-    acceptor_.close(ec);
-    retry_.cancel();
-    for (auto& s : std::set(sessions_))
-        s->Close({});
-}
-
-void HallServer::Accept() {
-    acceptor_.async_accept([this](const asio::error_code& ec, tcp::socket socket) {
-        if (stopped_)
-            return;
-        if (!ec) {
-            if (sessions_.size() >= config_.maxConnections) {
-                Log("hall: connection limit reached, refused one");
-                asio::error_code ignored;
-                socket.close(ignored);
-            } else {
-                auto session = std::make_shared<Session>(*this, std::move(socket));
-                sessions_.insert(session);
-                session->Start();
-            }
-        } else if (ec == asio::error::operation_aborted) {
-            return;
-        } else {
-            // Out of descriptors and the like: back off instead of spinning.
-            Log("hall: accept failed: " + ec.message());
-            retry_.expires_after(std::chrono::milliseconds(200));
-            retry_.async_wait([this](const asio::error_code& e) {
-                if (!e && !stopped_)
-                    Accept();
-            });
-            return;
-        }
-        Accept();
-    });
+    server_->Stop();
 }
 
 void HallServer::Log(const std::string& line) {

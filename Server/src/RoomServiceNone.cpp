@@ -3,6 +3,7 @@
 #include "RoomServicePlugin.h"
 
 __attribute__((weak)) std::unique_ptr<IRoomService> CreateRoomService(asio::io_context&, IStorage&,
-                                                                      const ServerConfig&) {
+                                                                      const ServerConfig&,
+                                                                      asio::thread_pool&) {
     return nullptr;
 }

@@ -47,6 +47,9 @@ class IRoomService {
 };
 
 // Starts listening on config.host:config.roomPort. Returns nullptr when there
-// is no room service or it cannot start (it writes why to *config.log).
-std::unique_ptr<IRoomService> CreateRoomService(asio::io_context& io, IStorage& storage,
-                                                const ServerConfig& config);
+// is no room service or it cannot start (it writes why to *config.log). Slow
+// work (password hashes) goes to `workers`, the pool the hall uses too; it is
+// joined before the service is destroyed.
+std::unique_ptr<IRoomService> CreateRoomService(asio::io_context& io, IStorage& db,
+                                                const ServerConfig& config,
+                                                asio::thread_pool& workers);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <vector>
 
 #include "HallLogic.h"
@@ -170,30 +172,33 @@ TEST(HallService, ConnectionCapRefusesTheExtraConnection) {
     EXPECT_TRUE(a.Receive()) << "the admitted ones keep working";
 }
 
-TEST(HallService, ByteAllowanceAndIdleTimeCloseConnections) {
-    TestServer s([](ServerConfig& c) {
-        c.maxBytesPerConnection = 1024;
-        c.idleTimeoutMs = 300;
-    });
+TEST(HallService, ByteAllowanceClosesTheConnectionThatExceedsIt) {
+    TestServer s([](ServerConfig& c) { c.maxBytesPerConnection = 1024; });
     ASSERT_TRUE(s.Ok());
-    {
-        HallClient chatty(s->HallPort());
-        std::string frame = EncodeFrame(RouteRecord());  // 22 bytes
-        int answered = 0;
-        for (int i = 0; i < 60 && answered == i; ++i) {
-            chatty.SendRaw(frame);
-            if (chatty.Receive())
-                ++answered;
-        }
-        EXPECT_EQ(answered, 1024 / 22);
-        EXPECT_TRUE(chatty.ClosedByPeer());
-    }
-    {
-        HallClient idle(s->HallPort(), std::chrono::milliseconds(3000));
-        auto start = std::chrono::steady_clock::now();
-        EXPECT_TRUE(idle.ClosedByPeer());
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2500));
-    }
+    HallClient chatty(s->HallPort());
+    std::string frame = EncodeFrame(RouteRecord());  // 22 bytes
+    const int within = 1024 / 22;
+    std::string burst;
+    for (int i = 0; i < within; ++i)
+        burst += frame;
+    chatty.SendRaw(burst);
+    for (int i = 0; i < within; ++i)
+        ASSERT_TRUE(chatty.Receive()) << "record " << i << " is within the allowance";
+    chatty.SendRaw(frame);
+    EXPECT_TRUE(chatty.ClosedByPeer());
+    ExpectHallAnswers(s->HallPort());
+}
+
+TEST(HallService, IdleTimeClosesASilentConnection) {
+    TestServer s([](ServerConfig& c) { c.idleTimeoutMs = 300; });
+    ASSERT_TRUE(s.Ok());
+    HallClient idle(s->HallPort());
+    EXPECT_TRUE(idle.ClosedByPeer());
+    // The idle timer closed it, nothing else: the service logs why before the
+    // peer can see the end.
+    std::ifstream log(s.Dir() / "server.log");
+    std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find(": idle, closed"), std::string::npos) << text;
     ExpectHallAnswers(s->HallPort());
 }
 

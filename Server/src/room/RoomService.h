@@ -1,13 +1,16 @@
 // The room service: users present in rooms, chat, microphones, administration
 // and notices, over the room protocol (common/RoomProtocol.h). Everything runs
-// on the io_context's one thread; every rule is checked here, from the ranks
-// the service holds for the sender.
+// on the io_context's one thread but password hashes, which go to a worker
+// pool; every rule is checked here, from the ranks the service holds for the
+// sender (RoomCore.h tells where each area lives).
 #pragma once
 
 #include <asio.hpp>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "RoomServicePlugin.h"
@@ -38,6 +41,11 @@ struct Options {
     std::size_t parallelFanOutFrom = 128;
     int hornPrice = 2000;
     int worldHornPrice = 30000;
+    // Where password hashes are checked; unset, the service keeps one thread
+    // of its own for them.
+    asio::thread_pool* workers = nullptr;
+    // Checks a secret against its stored hash on that pool; unset, VerifyPassword.
+    std::function<bool(std::string_view secret, std::string_view stored)> passwordCheck;
 };
 
 Options OptionsFrom(const ServerConfig& config);
@@ -59,6 +67,7 @@ class RoomService final : public IRoomService {
     void ResetCityRanks();
 
   private:
+    std::unique_ptr<asio::thread_pool> ownWorkers_;
     std::shared_ptr<Core> core_;
 };
 

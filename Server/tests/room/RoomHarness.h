@@ -243,6 +243,15 @@ class Client {
         return n;
     }
     std::size_t Mark() const { return sink.events.size(); }
+    // A round trip on this client's own connection: whatever the service sent
+    // it before the answer is in the sink once this returns true. The engine
+    // has no ping to call, so it asks to change its info with a wrong
+    // password, which is answered to the sender alone and changes nothing.
+    bool Barrier() {
+        std::size_t from = Mark();
+        engine->ModifyMyInfo("0123456789abcdef0123456789abcdef", "-", "", 0);
+        return WaitText("OnMessage", G("密码错误，个人资料没有修改。"), from).has_value();
+    }
 
     IClientEngine* engine;
     RecordingSink sink;

@@ -1,0 +1,183 @@
+// The TCP side shared by the hall and the room service: listening, accepting
+// with back-off, a cap on connections, and connections that cut their stream
+// into framed records (common/Framing.h) and write frames without blocking the
+// io thread. Everything here runs on the io_context's thread, except the
+// second writing thread of a large fan-out.
+//
+// Where later limits belong: a per-address cap in FramedServer::Admit, a
+// deadline for connections that have not logged in beside the idle timer in
+// Connection::ArmIdle, and per-connection output queues that coalesce records
+// into one write in Connection::Send / Flush.
+#pragma once
+
+#include <asio.hpp>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "common/Framing.h"
+
+namespace net {
+
+using tcp_socket = asio::ip::tcp::socket;
+
+// One encoded frame, shared by every connection it is sent to.
+using Frame = std::shared_ptr<const std::string>;
+
+struct Limits {
+    std::size_t maxConnections = 5000;
+    unsigned idleTimeoutMs = 60000;
+    std::size_t maxRecordSize = 1 << 16;
+    // A connection that sends more in all is closed (0: no allowance).
+    std::size_t maxReceivedBytes = 0;
+    // A connection with more than this waiting to be written is dropped: the
+    // client does not keep up (0: no bound).
+    std::size_t maxQueuedBytes = 0;
+    bool noDelay = false;
+    // A frame for at least this many idle connections is written by two
+    // threads at once (0: always one thread).
+    std::size_t parallelFanOutFrom = 0;
+};
+
+class FramedServer;
+class ParallelWriter;
+
+// One client connection. Owners derive from it to keep their own state and
+// take the records; the server holds it until it closes.
+class Connection : public std::enable_shared_from_this<Connection> {
+  public:
+    Connection(FramedServer& server, asio::ip::tcp::socket socket);
+    virtual ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    // Hands the frame to the socket at once when nothing waits before it,
+    // queues it otherwise. Dropped once the connection is closing.
+    void Send(const Frame& f);
+    // Writes what is queued, then closes with `why`.
+    void CloseAfterFlush(std::string why = {});
+    // Ends the connection once; `why` goes to OnClosed.
+    void Close(const std::string& why = {});
+    // Holds back the records not handed over yet, and reads no more, until
+    // ResumeReading: an answer worked out elsewhere keeps its place, and what
+    // waits behind it is one read at the most.
+    void PauseReading() { paused_ = true; }
+    void ResumeReading();
+
+    bool Closed() const { return closed_; }
+    bool Closing() const { return closing_; }
+    // True when a frame may go straight to the socket.
+    bool Idle() const { return !closed_ && !closing_ && !writing_ && out_.empty(); }
+    int Fd() { return socket_.native_handle(); }
+    // After an idle connection's socket was handed `f`: `n` bytes taken, or -errno.
+    void Written(const Frame& f, long n);
+
+    // The peer's IPv4 address in network byte order (0 for IPv6), and
+    // "address:port" for logs.
+    std::uint32_t Ipv4() const { return ipv4_; }
+    const std::string& Peer() const { return peer_; }
+
+  protected:
+    // One whole record; not called once the connection is closing.
+    virtual void OnRecord(std::string record) = 0;
+    // Once a read brought bytes, before its records.
+    virtual void OnRead() {}
+    // Once, when the connection ends; `why` is empty for an orderly end.
+    virtual void OnClosed(const std::string& why) { (void)why; }
+
+  private:
+    friend class FramedServer;
+    void Start();
+    void ArmIdle();
+    void Read();
+    void OnBytes(const asio::error_code& ec, std::size_t n);
+    // Hands over the decoded records, then reads on, unless paused.
+    void Deliver();
+    void Flush();
+    // Sends happen while an owner walks its connections, so a failed one
+    // must not end there and then: the close comes next.
+    void Fail(std::string why);
+
+    std::shared_ptr<FramedServer> server_;
+    asio::ip::tcp::socket socket_;
+    asio::steady_timer idle_;
+    FrameDecoder decoder_;
+    std::array<char, 4096> buffer_{};
+    std::deque<Frame> out_;
+    std::size_t queued_ = 0;
+    std::size_t frontOffset_ = 0;  // bytes of out_.front() already written
+    std::size_t received_ = 0;
+    std::string closeWhy_;  // for the close after the flush
+    std::string peer_;
+    std::uint32_t ipv4_ = 0;
+    bool writing_ = false;
+    bool reading_ = false;
+    bool paused_ = false;
+    bool closing_ = false;
+    bool failed_ = false;
+    bool closed_ = false;
+};
+
+class FramedServer : public std::enable_shared_from_this<FramedServer> {
+  public:
+    using Factory = std::function<std::shared_ptr<Connection>(asio::ip::tcp::socket)>;
+    using Log = std::function<void(const std::string&)>;
+
+    // Make it with std::make_shared: handlers keep it alive until they ran.
+    FramedServer(asio::io_context& io, Limits limits, Factory make, Log log = {});
+    ~FramedServer();
+
+    // Binds host:port (address reuse, the system's backlog) and starts
+    // accepting. False with `error` set to `badAddress` and the host, or to
+    // `socketFault` and the system's reason.
+    bool Listen(const std::string& host, std::uint16_t port, std::string* error,
+                std::string_view badAddress, std::string_view socketFault);
+    // Stops accepting and closes every connection.
+    void Stop();
+    std::uint16_t Port() const { return port_; }
+    std::size_t ConnectionCount() const { return connections_.size(); }
+    const Limits& Lim() const { return limits_; }
+    asio::io_context& Io() { return io_; }
+
+    // Sends `f` to each of `targets`. Connections with a backlog keep their
+    // order through their queue; from Limits::parallelFanOutFrom idle ones
+    // on, those are written by two threads, each socket by exactly one.
+    void SendToAll(std::span<Connection* const> targets, const Frame& f);
+
+  private:
+    friend class Connection;
+    void Accept();
+    // Whether a new connection may stay.
+    bool Admit(const asio::ip::tcp::socket& socket);
+    void Forget(Connection& c);
+    void Say(const std::string& line) {
+        if (log_)
+            log_(line);
+    }
+
+    asio::io_context& io_;
+    Limits limits_;
+    Factory make_;
+    Log log_;
+    asio::ip::tcp::acceptor acceptor_;
+    asio::steady_timer retry_;
+    std::unordered_set<std::shared_ptr<Connection>> connections_;
+    std::uint16_t port_ = 0;
+    bool stopped_ = false;
+    // Scratch space of one fan-out, kept to spare allocations per frame.
+    std::vector<Connection*> idle_;
+    std::vector<int> idleFds_;
+    std::vector<long> written_;
+    std::unique_ptr<ParallelWriter> writer_;
+};
+
+}  // namespace net

@@ -1,0 +1,166 @@
+// Public and private chat, temporary and system notices, horns, shakes and
+// dice.
+#include "RoomCore.h"
+
+namespace roomsvc {
+
+namespace {
+
+// "\ColorWord" and one or two digits, nothing else.
+bool IsColorWordCode(const std::string& body) {
+    static const std::string kCode = "\\ColorWord";
+    if (body.rfind(kCode, 0) != 0)
+        return false;
+    std::string rest = body.substr(kCode.size());
+    return !rest.empty() && rest.size() <= 2 &&
+           std::all_of(rest.begin(), rest.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+}  // namespace
+
+void Core::Handle(Room& r, Member& m, const room::ChatReq& q) {
+    auto now = Clock::now();
+    if (m.Banned()) {
+        Notice(m, GBK("您在本房间被禁止发言，请联系房主或巡管申请解禁。"));
+        return;
+    }
+    if (m.Role() <= 1 && now - m.entered < std::chrono::milliseconds(options_.visitorQuietMs)) {
+        Notice(m, GBK("游客进房间十秒后才能发言!"));
+        return;
+    }
+    if (now - m.lastChat < std::chrono::milliseconds(options_.chatPaceMs)) {
+        Notice(m, GBK("对不起，您说话太快了，请坐下来休息会！"));
+        return;
+    }
+    if (TrimBlanks(q.body).empty())
+        return;
+    m.lastChat = now;
+    bool whisper = q.whisper && q.toUser != 0;
+    if (m.Role() != 255) {
+        if (whisper && !r.info.AllowPrivateChat) {
+            Notice(m, GBK("本房间不允许私聊！"));
+            return;
+        }
+        if (!whisper && !r.info.AllowPublicChat) {
+            Notice(m, GBK("本房间不允许公聊！"));
+            return;
+        }
+    }
+    bool colorWord = IsColorWordCode(q.body);
+    if (colorWord && !r.info.AllowColorWord) {
+        Notice(m, GBK("本房间屏蔽了彩字功能。"));
+        return;
+    }
+    room::ChatLineMsg line;
+    line.from = m.AsParty();
+    Member* to = nullptr;
+    if (q.toUser != 0) {
+        to = r.Find(q.toUser);
+        if (!to || !Sees(m, *to)) {
+            Notice(m, GBK("对方已经离开房间。"));
+            return;
+        }
+        line.to = to->AsParty();
+    }
+    line.whisper = whisper ? 1 : 0;
+    line.autoReply = q.autoReply;
+    line.body = colorWord ? q.body : room::SanitizeBody(q.body);
+    Frame f = Make(line);
+    if (whisper) {
+        SendTo(*to, f);
+        return;
+    }
+    if (m.hidden)
+        BroadcastAbout(r, m, f);
+    else
+        Broadcast(r, f);
+    if (options_.fanOutNs)
+        options_.fanOutNs->push_back(
+            std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - readAt).count());
+}
+
+void Core::Handle(Room& r, Member& m, const room::SendRoomNoticeReq& q) {
+    if (m.Role() < 30) {
+        Notice(m, GBK("您没有发送临时公告的权限。"));
+        return;
+    }
+    if (!rules::MaySendRoomNotice(m.Role(), r.info.AllowRoomNotice)) {
+        Notice(m, GBK("本房间目前不允许发送临时公告。"));
+        return;
+    }
+    if (TrimBlanks(q.text).empty())
+        return;
+    Broadcast(r, Make(room::RoomNoticeLineMsg{m.id, m.nick, r.id, 0, room::SanitizeBody(q.text)}));
+}
+
+void Core::Handle(Room& r, Member& m, const room::SendSystemNoticeReq& q) {
+    if (!rules::MaySendSystemNotice(m.Role())) {
+        NoRight(m);
+        return;
+    }
+    if (TrimBlanks(q.text).empty())
+        return;
+    BroadcastAll(
+        Make(room::SystemNoticeLineMsg{m.id, m.nick, r.id, 0, room::SanitizeBody(q.text)}));
+}
+
+void Core::Handle(Room& r, Member& m, const room::SendHornReq& q) {
+    if (!rules::MayHorn(m.level)) {
+        Notice(m, GBK("注册用户暂时无法使用此功能，请升级成VIP用户！"));
+        return;
+    }
+    if (TrimBlanks(q.body).empty())
+        return;
+    int price = q.world ? options_.worldHornPrice : options_.hornPrice;
+    auto balance = store_.DebitGold(m.id, price);
+    if (!balance) {
+        Notice(m, GBK("您的金币不足，发送") + (q.world ? GBK("世界喇叭") : GBK("小喇叭")) +
+                      GBK("需要") + std::to_string(price) + GBK("金币。"));
+        return;
+    }
+    m.gold = *balance;
+    SendTo(m, room::BalanceMsg{m.gold, m.points});
+    BroadcastAll(Make(room::HornMsg{m.id, m.nick, r.id, q.world, room::SanitizeBody(q.body)}));
+}
+
+void Core::Handle(Room& r, Member& m, const room::SendShakeReq& q) {
+    if (!rules::MayShake(m.Role())) {
+        Notice(m, GBK("您没有发送窗口抖动的权限。"));
+        return;
+    }
+    Member* t = r.Find(q.userId);
+    if (!t || t->id == m.id || !Sees(m, *t)) {
+        Notice(m, GBK("请选择一个有效用户。"));
+        return;
+    }
+    auto now = Clock::now();
+    if (m.lastShake != Clock::time_point{} &&
+        now - m.lastShake < std::chrono::milliseconds(options_.shakePaceMs)) {
+        Notice(m, GBK("您发送窗口抖动过于频繁，请稍候再发。"));
+        return;
+    }
+    m.lastShake = now;
+    SendTo(*t, room::ShakeMsg{m.id, m.nick});
+}
+
+void Core::Handle(Room& r, Member& m, const room::ThrowDiceReq&) {
+    if (!rules::IsMember(m.level)) {
+        Notice(m, GBK("注册用户暂时无法使用此功能，请升级成VIP用户！"));
+        return;
+    }
+    if (!rules::MayDice(m.level, r.info.AllowDice)) {
+        Notice(m, GBK("本房间不允许掷骰子。"));
+        return;
+    }
+    auto now = Clock::now();
+    if (now - m.lastChat < std::chrono::milliseconds(options_.chatPaceMs)) {
+        Notice(m, GBK("对不起，您说话太快了，请坐下来休息会！"));
+        return;
+    }
+    m.lastChat = now;
+    std::uniform_int_distribution<int> die(1, 6);
+    BroadcastAbout(r, m,
+                   Make(room::DiceMsg{m.id, m.nick, static_cast<std::uint8_t>(die(random_))}));
+}
+
+}  // namespace roomsvc

@@ -1,0 +1,336 @@
+// Entering and leaving a room, and what a user changes of his own account.
+#include <cstring>
+
+#include "RoomCore.h"
+
+namespace roomsvc {
+
+namespace {
+
+bool IsHexDigest(const std::string& d) {
+    if (d.size() != 32)
+        return false;
+    return std::all_of(d.begin(), d.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    });
+}
+
+std::string NoteHtml(const std::string& notice) {
+    return "<HTML><BODY style=\"margin:2; font:10pt; background-color:#FEE9BC\">" +
+           HtmlEscapeLine(notice) + "</BODY></HTML>";
+}
+
+}  // namespace
+
+Room* Core::LoadRoom(std::int32_t id) {
+    auto it = rooms_.find(id);
+    if (it != rooms_.end())
+        return &it->second;
+    auto stored = store_.LoadRoom(id);
+    if (!stored)
+        return nullptr;
+    Room& r = rooms_[id];
+    r.id = id;
+    r.info = stored->info;
+    r.texts = stored->texts;
+    r.passwordHash = stored->passwordHash;
+    return &r;
+}
+
+int Core::RoomRank(const Room& r, std::int32_t user) {
+    if (user == r.info.OwnerID.Get())
+        return 50;
+    for (const auto* d :
+         {&r.info.DeputyID1, &r.info.DeputyID2, &r.info.DeputyID3, &r.info.DeputyID4})
+        if (d->Get() == user)
+            return 49;
+    int rank = store_.RoomRole(r.id, user);
+    if (r.tempManagers.count(user))
+        rank = std::max(rank, 29);
+    return rank;
+}
+
+void Core::Refuse(const std::shared_ptr<Session>& s, const std::string& text) {
+    s->Send(Make(room::EnterFailedMsg{text}));
+    s->CloseAfterFlush();
+}
+
+TMyInfo Core::MyInfoOf(const Member& m) const {
+    TMyInfo me{};
+    std::memset(&me, 0, sizeof me);
+    me.UserID.Set(m.id);
+    me.NickName.Set(m.nick);
+    me.Face.Set(m.face);
+    me.GiftPoints.Set(m.points);
+    me.Gold.Set(m.gold);
+    me.Role.Set(static_cast<std::int16_t>(m.Role()));
+    me.Level.Set(static_cast<std::int16_t>(m.level));
+    me.MyMic.Set(m.mic);
+    me.ChatBanned = m.Banned() ? 1 : 0;
+    return me;
+}
+
+TRoomInfo Core::InfoFor(const Room& r, const Member&) const {
+    TRoomInfo info = r.info;
+    // The password is kept as a hash only; HasPassword tells whether one is set.
+    info.Password.Set("");
+    return info;
+}
+
+room::UserEnterMsg Core::EnterRecord(const Member& m, bool announce) const {
+    room::UserEnterMsg e;
+    e.userId = m.id;
+    e.nick = m.nick;
+    e.face = m.face;
+    e.role = static_cast<std::uint16_t>(m.Role());
+    e.level = static_cast<std::uint16_t>(m.level);
+    e.star = static_cast<std::uint16_t>(m.star);
+    e.mic = m.mic;
+    e.hidden = m.hidden ? 1 : 0;
+    e.chatBanned = m.Banned() ? 1 : 0;
+    e.seal = m.seal;
+    e.announce = announce ? 1 : 0;
+    return e;
+}
+
+void Core::Enter(const std::shared_ptr<Session>& s, const room::EnterReq& q) {
+    if (q.version != room::kProtocolVersion) {
+        Refuse(s, GBK("客户端版本与房间服务器不符，请升级后再进入房间。"));
+        return;
+    }
+    auto account = store_.Account(q.userId);
+    if (!account) {
+        Refuse(s, GBK("用户不存在，无法进入房间。"));
+        return;
+    }
+    if (account->status != AccountStatus::Active) {
+        Refuse(s, GBK("您的帐号已被锁定或封禁，无法进入房间。"));
+        return;
+    }
+    auto known = verifiedDigests_.find(q.userId);
+    bool checkDigest = known == verifiedDigests_.end() ||
+                       known->second != std::make_pair(q.passwordDigest, account->passwordHash);
+    // The room's password is checked beside the account's whenever it may be
+    // asked for: one trip to the workers at most.
+    EntryVerdict verdict;
+    if (Room* r = LoadRoom(q.roomId); r && r->info.HasPassword && !r->passwordHash.empty() &&
+                                      !q.roomPassword.empty() &&
+                                      q.roomPassword != r->verifiedPassword)
+        verdict.roomHash = r->passwordHash;
+    if (!checkDigest && verdict.roomHash.empty()) {
+        FinishEntry(s, q, *account, verdict);
+        return;
+    }
+    Defer(s,
+          [self = shared_from_this(), s, q, account = *account, verdict,
+           checkDigest]() mutable -> std::function<void()> {
+              if (checkDigest)
+                  verdict.digestOk = self->Verify(q.passwordDigest, account.passwordHash);
+              if (!verdict.roomHash.empty())
+                  verdict.roomPasswordOk = self->Verify(q.roomPassword, verdict.roomHash);
+              return [self, s, q, account, verdict] { self->FinishEntry(s, q, account, verdict); };
+          });
+}
+
+void Core::FinishEntry(const std::shared_ptr<Session>& s, const room::EnterReq& q,
+                       const AccountRecord& account, const EntryVerdict& verdict) {
+    if (!verdict.digestOk) {
+        Refuse(s, GBK("用户密码错误，无法进入房间。"));
+        return;
+    }
+    verifiedDigests_[q.userId] = {q.passwordDigest, account.passwordHash};
+    Room* r = LoadRoom(q.roomId);
+    if (!r) {
+        Refuse(s, GBK("房间不存在。"));
+        return;
+    }
+    Member m;
+    m.id = q.userId;
+    m.nick = Utf8ToGbk(account.nickname);
+    m.face = static_cast<std::int16_t>(account.face);
+    m.accountRole = account.role;
+    m.roomRole = RoomRank(*r, q.userId);
+    m.level = account.level;
+    m.star = account.star;
+    m.gold = account.gold;
+    m.points = account.points;
+    m.ip = s->Ipv4();
+    m.digest = q.passwordDigest;
+    const int role = m.Role();
+    if (role < 235 && store_.IsBlacklisted(r->id, m.id)) {
+        Refuse(s, GBK("您已被列入本房间的黑名单，不能进入。"));
+        return;
+    }
+    if (role < 235 && store_.IsIpBanned(r->id, m.ip)) {
+        Refuse(s, GBK("您的IP已被本房间封禁，不能进入。"));
+        return;
+    }
+    if (r->info.RoomClosed && !rules::MayEnterClosed(role)) {
+        Refuse(s, GBK("本房间已关闭，暂时不能进入。"));
+        return;
+    }
+    if (r->info.HasPassword && !rules::MayPassPassword(role, m.level)) {
+        // A hash checked against a password changed meanwhile does not count.
+        bool match = !q.roomPassword.empty() &&
+                     (q.roomPassword == r->verifiedPassword ||
+                      (verdict.roomPasswordOk && verdict.roomHash == r->passwordHash));
+        if (!match) {
+            Refuse(s, GBK("房间密码错误，无法进入房间。"));
+            return;
+        }
+        r->verifiedPassword = q.roomPassword;
+    }
+    // Hidden entry is a privilege; others simply enter visibly.
+    m.hidden = q.hidden && rules::MayEnterHidden(role, m.level);
+    m.banUntilMs = store_.ChatBanUntil(r->id, m.id);
+    m.entered = Clock::now();
+
+    if (r->Find(m.id))
+        Expel(*r, m.id, GBK("您的帐号已从别处进入本房间。"));
+
+    m.session = s;
+    s->roomId = r->id;
+    s->userId = m.id;
+    Member& me = r->members.emplace(m.id, std::move(m)).first->second;
+    admission_.Entered(r->id, me.id, me.ip);
+
+    room::EnterOkMsg ok;
+    ok.roomId = r->id;
+    ok.me = MyInfoOf(me);
+    ok.info = InfoFor(*r, me);
+    ok.texts = r->texts;
+    // The answer, the list and the open mics go as one write: a full room's
+    // list would otherwise cost a send per member.
+    std::string batch = EncodeFrame(room::Encode(ok));
+    for (auto& [id, other] : r->members)
+        if (Sees(me, other))
+            batch += EncodeFrame(room::Encode(EnterRecord(other, false)));
+    for (std::uint16_t i = 0; i < r->frames.size(); ++i) {
+        Member* holder = r->Find(r->frames[i]);
+        if (holder && Sees(me, *holder))
+            batch += EncodeFrame(room::Encode(VideoOpen(*holder, 1, i)));
+    }
+    SendTo(me, std::make_shared<const std::string>(std::move(batch)));
+    BroadcastAbout(*r, me, Make(EnterRecord(me, r->info.ShowEnterLeave && !me.hidden)), me.id);
+    SendRoomTexts(*r, me);
+    std::int32_t owner = r->info.OwnerID.Get();
+    std::string greeting = r->texts.Greeting.Get();
+    if (!greeting.empty() && owner != me.id && r->Find(owner))
+        SendTo(me, room::GreetingMsg{greeting});
+}
+
+void Core::SendRoomTexts(Room& r, Member& m) {
+    std::string note = r.texts.Notice1.Get(), tip = r.texts.Notice2.Get(),
+                line = r.texts.Notice3.Get();
+    SendTo(m, room::RoomNoteMsg{NoteHtml(note)});
+    SendTo(m, room::RollingTipMsg{HtmlEscapeLine(tip), 1});
+    if (!line.empty())
+        SendTo(m, room::NoticeMsg{HtmlEscapeLine(line), 1});
+}
+
+void Core::Detach(Room& r, std::int32_t id, bool announce) {
+    Member* m = r.Find(id);
+    if (!m)
+        return;
+    ReleaseMic(r, *m);
+    for (std::int32_t holderId : std::set<std::int32_t>(m->watching))
+        if (Member* holder = r.Find(holderId))
+            Unwatch(r, *holder, *m, false);
+    for (auto& [oid, other] : r.members)
+        other.asks.erase(id);
+    auto it = std::find(r.queue.begin(), r.queue.end(), id);
+    if (it != r.queue.end())
+        r.queue.erase(it);
+    Frame leave = Make(room::UserLeaveMsg{
+        id, m->nick,
+        announce && r.info.ShowEnterLeave && !m->hidden ? std::uint8_t(1) : std::uint8_t(0)});
+    BroadcastAbout(r, *m, leave, id);
+    auto session = m->session;
+    admission_.Left(r.id, id);
+    r.members.erase(id);
+    if (session) {
+        session->roomId = 0;
+        session->userId = 0;
+    }
+}
+
+void Core::Expel(Room& r, std::int32_t id, const std::string& text) {
+    Member* m = r.Find(id);
+    if (!m)
+        return;
+    auto session = m->session;
+    if (session)
+        session->Send(Make(room::ClosedMsg{text}));
+    Detach(r, id, true);
+    if (session)
+        session->CloseAfterFlush();
+}
+
+void Core::Handle(Room& r, Member& m, const room::LeaveReq&) {
+    auto session = m.session;
+    Detach(r, m.id, true);
+    if (session)
+        session->CloseAfterFlush();
+}
+
+void Core::Handle(Room& r, Member& m, const room::ModifyMyInfoReq& q) {
+    if (q.currentDigest != m.digest) {
+        Notice(m, GBK("密码错误，个人资料没有修改。"));
+        return;
+    }
+    std::string nick = HtmlEscapeLine(TrimBlanks(q.nick));
+    nick = nick.substr(0, GbkSafePrefix(nick, 30));
+    if (nick.empty()) {
+        Notice(m, GBK("昵称不能为空"));
+        return;
+    }
+    if (!q.newDigest.empty() && !IsHexDigest(q.newDigest)) {
+        Notice(m, GBK("新密码无效，个人资料没有修改。"));
+        return;
+    }
+    std::int16_t face = std::max<std::int16_t>(q.face, 0);
+    if (q.newDigest.empty() || !m.session) {
+        ApplyMyInfo(r, m, nick, face, q.newDigest,
+                    store_.UpdateAccount(m.id, nick, face, q.newDigest));
+        return;
+    }
+    // A new password is hashed before it is stored: off the io thread.
+    verifiedDigests_.erase(m.id);
+    Defer(m.session,
+          [self = shared_from_this(), roomId = r.id, id = m.id, nick, face,
+           digest = q.newDigest]() -> std::function<void()> {
+              bool saved = self->store_.UpdateAccount(id, nick, face, digest);
+              return [=] {
+                  Room* room = self->LoadRoom(roomId);
+                  if (Member* member = room ? room->Find(id) : nullptr)
+                      self->ApplyMyInfo(*room, *member, nick, face, digest, saved);
+                  else if (saved)
+                      self->verifiedDigests_.erase(id);
+              };
+          });
+}
+
+void Core::ApplyMyInfo(Room& r, Member& m, const std::string& nick, std::int16_t face,
+                       const std::string& newDigest, bool saved) {
+    if (!saved) {
+        Notice(m, GBK("个人资料保存失败，请稍后再试。"));
+        return;
+    }
+    m.nick = nick;
+    m.face = face;
+    if (!newDigest.empty()) {
+        m.digest = newDigest;
+        verifiedDigests_.erase(m.id);
+    }
+    BroadcastAbout(r, m, Make(room::UserChangedMsg{m.id, m.nick, m.face}));
+    Notice(m, GBK("个人资料修改成功。"));
+}
+
+void Core::Handle(Room& r, Member& m, const room::AddFavoriteRoomReq&) {
+    if (store_.AddFavorite(m.id, r.id))
+        Notice(m, GBK("已将本房间加入您的收藏。"));
+    else
+        Notice(m, GBK("收藏房间失败，请稍后再试。"));
+}
+
+}  // namespace roomsvc

@@ -1,0 +1,2 @@
+// Handlers of paid records (see RoomLedger.h); none yet.
+#include "RoomLedger.h"
