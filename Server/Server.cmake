@@ -52,9 +52,8 @@ include(${CMAKE_CURRENT_SOURCE_DIR}/fuzz/Fuzz.cmake OPTIONAL)
 if(CHATROOM_BUILD_TESTS AND TARGET ClientSocket)
   set(SOCKET_DIR ${PROJECT_SOURCE_DIR}/Client/Modules/ClientSocket)
   add_chatroom_test(ClientSocketTests SOURCES ${SOCKET_DIR}/tests/ClientSocketTest.cpp
-    LIBS ServerCore ${CMAKE_DL_LIBS})
-  target_include_directories(ClientSocketTests PRIVATE ${PROJECT_SOURCE_DIR}/Client/ClientUI
-    ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+    LIBS ServerCore ChatModuleInterfaces ${CMAKE_DL_LIBS})
+  target_include_directories(ClientSocketTests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
   add_dependencies(ClientSocketTests ClientSocket)
 endif()
 include(${CMAKE_CURRENT_SOURCE_DIR}/tests/room/Room.cmake OPTIONAL)

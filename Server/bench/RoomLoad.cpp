@@ -35,7 +35,7 @@
 #include "ServerConfig.h"
 #include "common/Cipher.h"
 #include "common/NetUtils.h"
-#include "engine/ClientEngineInf.h"
+#include "modules/ClientEngineInf.h"
 #include "room/RoomService.h"
 #include "storage/SqliteStorage.h"
 

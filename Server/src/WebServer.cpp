@@ -14,40 +14,14 @@
 #include "common/CodeTables.h"
 #include "common/GbkText.h"
 #include "common/Ranks.h"
+#include "common/TextUtils.h"
 #include "storage/Storage.h"
 
 namespace {
 
-std::string Escape(std::string_view s) {
-    std::string out;
-    out.reserve(s.size());
-    for (char c : s) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            case '\'':
-                out += "&#39;";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
-}
-
 std::string Page(std::string_view title, std::string_view body) {
     std::string out =
-        "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" + Escape(title) +
+        "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" + EscapeMarkup(title) +
         "</title><style>"
         "body{font-family:sans-serif;font-size:13px;margin:12px;background:#f4f8fc;color:#223}"
         "h1{font-size:18px;color:#1a5a96}table{border-collapse:collapse}"
@@ -153,18 +127,19 @@ std::string AccountShown(std::int32_t number, std::string_view password, std::st
     // The login window reads these two elements when the page has loaded.
     return "<h1>" + std::string(note) + "</h1>\n<p>帐号：<b id=\"Account\">" +
            std::to_string(number) + "</b></p>\n<p>密码：<b id=\"LogonPassword\">" +
-           Escape(password) + "</b></p>\n<p>请牢记您的帐号和密码。关闭本窗口即可登录。</p>";
+           EscapeMarkup(password) + "</b></p>\n<p>请牢记您的帐号和密码。关闭本窗口即可登录。</p>";
 }
 
 std::string RegisterForm(int kind, int promotion, std::string_view error,
                          const httplib::Request* previous) {
     auto keep = [&](const char* field) {
-        return previous && previous->has_param(field) ? Escape(previous->get_param_value(field))
-                                                      : std::string();
+        return previous && previous->has_param(field)
+                   ? EscapeMarkup(previous->get_param_value(field))
+                   : std::string();
     };
     std::string body = "<h1>注册新帐号</h1>\n";
     if (!error.empty())
-        body += "<p class=\"err\" id=\"error\">" + Escape(error) + "</p>\n";
+        body += "<p class=\"err\" id=\"error\">" + EscapeMarkup(error) + "</p>\n";
     body +=
         "<form method=\"post\" action=\"/register\">\n"
         "<input type=\"hidden\" name=\"kind\" value=\"" +
@@ -343,8 +318,9 @@ void WebServer::Routes() {
             return;
         }
         bool hidden = MayEnterHidden(*account);
-        std::string body = "<h1>房间列表</h1>\n<p>欢迎您，" + Escape(account->nickname) + "（" +
-                           std::to_string(account->number) + "），" + Escape(TitleOf(*account)) +
+        std::string body = "<h1>房间列表</h1>\n<p>欢迎您，" + EscapeMarkup(account->nickname) +
+                           "（" + std::to_string(account->number) + "），" +
+                           EscapeMarkup(TitleOf(*account)) +
                            "</p>\n<table id=\"rooms\"><tr><th>房间号</th><th>房间名称</th>"
                            "<th>在线人数</th><th></th></tr>\n";
         for (const auto& room : storage_.Rooms().ListRooms()) {
@@ -353,7 +329,7 @@ void WebServer::Routes() {
             std::string link = "room:" + std::to_string(room.id) + ",0," +
                                std::to_string(room.hallValue) + "," +
                                (room.HasPassword() ? "1" : "0");
-            body += "<tr><td>" + std::to_string(room.id) + "</td><td>" + Escape(room.name) +
+            body += "<tr><td>" + std::to_string(room.id) + "</td><td>" + EscapeMarkup(room.name) +
                     (room.HasPassword() ? "（需密码）" : "") + "</td><td class=\"occupancy\">" +
                     std::to_string(present) + "</td><td><a href=\"" + link + "\">进入</a>";
             if (hidden)
@@ -375,15 +351,15 @@ void WebServer::Routes() {
             "<h1>个人资料</h1>\n<table>"
             "<tr><td>用户号</td><td id=\"number\">" +
             std::to_string(account->number) + "</td></tr><tr><td>昵称</td><td id=\"nickname\">" +
-            Escape(account->nickname) + "</td></tr><tr><td>等级</td><td>" +
-            Escape(TitleOf(*account)) + "</td></tr><tr><td>金币</td><td>" +
+            EscapeMarkup(account->nickname) + "</td></tr><tr><td>等级</td><td>" +
+            EscapeMarkup(TitleOf(*account)) + "</td></tr><tr><td>金币</td><td>" +
             std::to_string(account->gold) + "</td></tr><tr><td>积分</td><td>" +
             std::to_string(account->points) +
             "</td></tr></table>\n"
             "<form method=\"post\" action=\"/userinfo\"><input type=\"hidden\" name=\"user\" "
             "value=\"" +
             std::to_string(account->number) + "\"><input type=\"hidden\" name=\"key\" value=\"" +
-            Escape(key) +
+            EscapeMarkup(key) +
             "\">新昵称：<input name=\"nickname\" maxlength=\"15\"> "
             "<input type=\"submit\" value=\"修改\"></form>";
         Html(res, "个人资料", body);
@@ -407,7 +383,7 @@ void WebServer::Routes() {
             Html(res, "个人资料", "<p class=\"err\">保存失败，请稍后再试。</p>", 500);
             return;
         }
-        Html(res, "个人资料", "<p id=\"saved\">昵称已修改为 " + Escape(nickname) + "。</p>");
+        Html(res, "个人资料", "<p id=\"saved\">昵称已修改为 " + EscapeMarkup(nickname) + "。</p>");
     });
 
     s.Get("/register", [this](const httplib::Request& req, httplib::Response& res) {
@@ -487,8 +463,8 @@ void WebServer::Routes() {
             config_.log->Write("web: registered " + name + " as " +
                                std::to_string(created->number));
         Html(res, "用户注册",
-             AccountShown(created->number, password, "注册成功") + "<p>帐号名：" + Escape(name) +
-                 "</p>");
+             AccountShown(created->number, password, "注册成功") + "<p>帐号名：" +
+                 EscapeMarkup(name) + "</p>");
     });
 
     s.Get("/update/ChatRoomSetup.bin", [this](const httplib::Request&, httplib::Response& res) {

@@ -1,8 +1,5 @@
 #include "chat/ChatFormat.h"
 
-#include <filesystem>
-#include <system_error>
-
 #include "chat/ChatTexts.h"
 #include "common/TextUtils.h"
 #include "foundation/AppPaths.h"
@@ -63,35 +60,6 @@ void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
     text = std::move(out);
 }
 
-void ExpandPass(std::string_view text, std::string_view marker, std::string_view folder,
-                std::string& out) {
-    while (true) {
-        const std::size_t hit = text.find(marker);
-        if (hit == std::string_view::npos) {
-            out.append(text);
-            return;
-        }
-        const std::size_t digitsAt = hit + marker.size();
-        const std::string_view digits = text.substr(digitsAt, 3);
-        const int number = ParseDigits(digits).value_or(0);
-        if (number < 101) {
-            out.append(text.substr(0, digitsAt + digits.size()));
-        } else {
-            out.append(text.substr(0, hit));
-            out += "<img src=\"";
-            out += folder;
-            out += std::to_string(number - 100);
-            out += ".gif\">";
-        }
-        text.remove_prefix(digitsAt + digits.size());
-    }
-}
-
-bool FileExists(const std::string& path) {
-    std::error_code ec;
-    return std::filesystem::is_regular_file(path, ec);
-}
-
 }  // namespace
 
 std::string WrapMessageBody(std::string_view fontStyle, std::string_view text) {
@@ -127,17 +95,6 @@ std::string ColorWordFolder() {
     return AppPath("ColorWord/");
 }
 
-std::string ExpandEmotionCodes(std::string_view text, std::string_view emotionFolder,
-                               std::string_view vipFolder) {
-    std::string first;
-    first.reserve(text.size());
-    ExpandPass(text, "\\e", emotionFolder, first);
-    std::string out;
-    out.reserve(first.size());
-    ExpandPass(first, "\\E", vipFolder, out);
-    return out;
-}
-
 std::string ExpandEmotionCodes(std::string_view text) {
     // The folders cost a look at the disk; most lines carry no code at all.
     if (text.find('\\') == std::string_view::npos) {
@@ -147,37 +104,11 @@ std::string ExpandEmotionCodes(std::string_view text) {
 }
 
 std::string SealImageHtml(std::int32_t sealId) {
-    if (sealId < 0) {
-        return {};
-    }
-    return "<img src=\"" + SealFolder() + std::to_string(sealId % 1000) + ".png\">";
+    return SealImageHtml(sealId, SealFolder());
 }
 
 std::string BadgeImageHtml(int role, int level) {
-    std::string name;
-    if ((level >= 1030 && level <= 1090) || level == 2025 || level == 2030 || level == 2040) {
-        name = std::to_string(level);
-    }
-    switch (role) {
-        case 25:
-        case 49:
-        case 50:
-        case 100:
-        case 200:
-        case 235:
-            name = std::to_string(role);
-            break;
-        default:
-            break;
-    }
-    if (name.empty()) {
-        return {};
-    }
-    const std::string path = BadgeFolder() + name + ".gif";
-    if (!FileExists(path)) {
-        return {};
-    }
-    return "<img src=\"" + path + "\">";
+    return BadgeImageHtml(role, level, BadgeFolder());
 }
 
 int ColorWordNumberOf(std::string_view text) {

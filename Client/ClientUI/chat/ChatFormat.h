@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/ChatPictures.h"
+
 // `<FONT STYLE="style">text</FONT>`: every chat, horn, notice and auto-reply
 // text leaves in this wrapper.
 std::string WrapMessageBody(std::string_view fontStyle, std::string_view text);
@@ -25,18 +27,9 @@ std::string SealFolder();        // "Seal/"
 std::string BadgeFolder();       // "Dat/"
 std::string ColorWordFolder();   // "ColorWord/"
 
-// "\e" + NNN (NNN >= 101) becomes the picture NNN-100 of the emoticon folder,
-// "\E" + NNN the one of the member folder. Three characters after the marker
-// are always consumed; a code below 101 or with non-digits stays as typed.
+// The pictures of common/ChatPictures.h from the program's folders.
 std::string ExpandEmotionCodes(std::string_view text);
-std::string ExpandEmotionCodes(std::string_view text, std::string_view emotionFolder,
-                               std::string_view vipFolder);
-
-// `<img src="...Seal/N.png">` with N = id mod 1000; empty below 0.
 std::string SealImageHtml(std::int32_t sealId);
-// The role badge (roles 25, 49, 50, 100, 200, 235) wins over the level badge
-// (levels 1030..1090, 2025, 2030, 2040); empty when neither applies or the
-// picture is missing.
 std::string BadgeImageHtml(int role, int level);
 
 // The number after "\ColorWord" (its next two characters), or -1.

@@ -2,6 +2,7 @@
 
 #include "chat/ChatFormat.h"
 #include "chat/ChatTexts.h"
+#include "common/Ranks.h"
 #include "common/TextUtils.h"
 
 TChatTargets::TChatTargets() : targetNick_(GbkText("大家")) {
@@ -156,7 +157,7 @@ std::optional<std::string> ChatPermissionRefusal(const std::string& body, bool w
     if (TrimBlanks(body).empty()) {
         return std::nullopt;
     }
-    if (role == 255) {
+    if (role == rank::role::kSiteMaster) {
         return std::string();
     }
     if (whisper && !allowPrivateChat) {
@@ -178,14 +179,14 @@ THornAction HornCommand(int level) {
 }
 
 THornAction HornButtonAction(int role, int level) {
-    return role < 236 ? HornCommand(level) : THornAction::OpenMenu;
+    return role <= rank::role::kService ? HornCommand(level) : THornAction::OpenMenu;
 }
 
 std::optional<std::string> RoomNoticeRefusal(int role, bool allowRoomNotice) {
-    if (role < 30) {
+    if (role < rank::role::kRoomManager) {
         return GbkText("您没有发送临时公告的权限。");
     }
-    if (!allowRoomNotice && role <= 234) {
+    if (!allowRoomNotice && role < rank::role::kService) {
         return GbkText("本房间目前不允许发送临时公告。");
     }
     return std::nullopt;

@@ -1,15 +1,13 @@
 // Loads the chat engine module for one room window and holds its engine.
 #pragma once
 
-#include "engine/ClientEngineInf.h"
-#include "engine/ModuleLibrary.h"
+#include "engine/ModuleLoader.h"
+#include "modules/ClientEngineInf.h"
 
 class TClientEngineHelper {
   public:
     TClientEngineHelper();
     ~TClientEngineHelper();
-    TClientEngineHelper(const TClientEngineHelper&) = delete;
-    TClientEngineHelper& operator=(const TClientEngineHelper&) = delete;
 
     // Drops any engine held, loads the module afresh and creates an engine.
     // False when the module, its export or the engine is missing.
@@ -21,5 +19,5 @@ class TClientEngineHelper {
     IClientEngine* Engine = nullptr;
 
   private:
-    TModuleLibrary module_;
+    TModuleLoader<IClientEngine> loader_;
 };

@@ -79,7 +79,7 @@ void TgResModule::DataModuleCreate() {
         }
         AppDir = appDirOverride_.empty() ? ProgramFolder() : appDirOverride_;
 
-        resDll_ = std::make_unique<TResDLL>(ModulePath("ResModule.DLL"));
+        resDll_ = std::make_unique<TResDLL>(ModulePath(kResourceModule));
         ResDll = resDll_.get();
 
         if (const std::string skin1 = AppPath("SkinRes/Default/skin1.skn"); FileExists(skin1)) {

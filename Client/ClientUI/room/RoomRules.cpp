@@ -8,7 +8,7 @@
 #include "common/GbkText.h"
 #include "common/IniFile.h"
 #include "common/TextUtils.h"
-#include "engine/ClientEngineInf.h"
+#include "modules/ClientEngineInf.h"
 #include "room/RoomTexts.h"
 
 std::int32_t EnterCount = 0;

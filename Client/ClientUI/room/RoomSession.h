@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/ClientEngineInf.h"
-#include "engine/ClientViewSinkInf.h"
+#include "modules/ClientEngineInf.h"
+#include "modules/ClientViewSinkInf.h"
 #include "room/RoomRules.h"
 #include "room/users/UserListModel.h"
 

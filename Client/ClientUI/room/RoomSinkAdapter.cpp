@@ -35,17 +35,6 @@ void HideHint() {
 
 }  // namespace
 
-long TRoomSinkAdapter::QueryInterface(const TGuid& iid, void** object) {
-    if (object == nullptr)
-        return kE_NOINTERFACE;
-    if (iid == IID_IClientViewSink) {
-        *object = static_cast<IClientViewSink*>(this);
-        return kS_OK;
-    }
-    *object = nullptr;
-    return kE_NOINTERFACE;
-}
-
 void TRoomSinkAdapter::OnMessage(const char* html, std::uint8_t isPublic, std::uint16_t kind) {
     room_.ShowLine(Str(html), isPublic != 0, kind);
 }

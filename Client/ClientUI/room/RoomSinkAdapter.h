@@ -4,17 +4,14 @@
 // is the room's; references change nothing.
 #pragma once
 
-#include "engine/ClientViewSinkInf.h"
+#include "modules/ClientViewSinkInf.h"
+#include "modules/RefCounted.h"
 
 class TfrmRoom;
 
-class TRoomSinkAdapter : public IClientViewSink {
+class TRoomSinkAdapter : public TUncounted<IClientViewSink, IID_IClientViewSink> {
   public:
     explicit TRoomSinkAdapter(TfrmRoom& room) : room_(room) {}
-
-    long QueryInterface(const TGuid& iid, void** object) override;
-    unsigned long AddRef() override { return 1; }
-    unsigned long Release() override { return 1; }
 
     void OnMessage(const char* html, std::uint8_t isPublic, std::uint16_t kind) override;
     void OnRoomEntered(const char* roomName, std::int32_t unused1, std::int32_t roomId,

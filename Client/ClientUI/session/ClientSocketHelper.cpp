@@ -1,43 +1,32 @@
 #include "session/ClientSocketHelper.h"
 
-#include "foundation/APIUtils.h"
-#include "foundation/ModuleNames.h"
+namespace {
 
-TClientSocketHelper::~TClientSocketHelper() {
-    CloseInstance();
+void WithdrawApplication(TModuleLibrary& module) {
+    if (auto setApplication = module.Find<SetApplicationProc>("SetApplication"))
+        setApplication(nullptr);
 }
+
+}  // namespace
 
 bool TClientSocketHelper::CreateInstance(IApplication* application) {
     CloseInstance();
-    if (!module_.Open(ModulePath(kClientSocketModule))) {
-        WriteLog("ClientSocket: " + module_.LastError());
-        return false;
-    }
-    auto setApplication = module_.Find<SetApplicationProc>("SetApplication");
-    auto create = module_.Find<CreateClientSocketProc>("CreateClientSocket");
-    if (!setApplication || !create || !application) {
-        module_.Close();
-        return false;
-    }
-    setApplication(application);
-    Socket = create();
-    if (!Socket) {
-        setApplication(nullptr);
-        module_.Close();
-        return false;
-    }
-    return true;
+    auto make = [application](TModuleLibrary& module) -> IClientSocket* {
+        auto setApplication = module.Find<SetApplicationProc>("SetApplication");
+        auto create = module.Find<CreateClientSocketProc>("CreateClientSocket");
+        if (!setApplication || !create || !application)
+            return nullptr;
+        setApplication(application);
+        IClientSocket* socket = create();
+        if (!socket)
+            setApplication(nullptr);
+        return socket;
+    };
+    Socket = loader_.Load(kClientSocketModule, make, "ClientSocket");
+    return Socket != nullptr;
 }
 
 void TClientSocketHelper::CloseInstance() {
-    if (Socket) {
-        IClientSocket* socket = Socket;
-        Socket = nullptr;
-        socket->Release();
-    }
-    if (module_.IsOpen()) {
-        if (auto setApplication = module_.Find<SetApplicationProc>("SetApplication"))
-            setApplication(nullptr);
-        module_.Close();
-    }
+    Socket = nullptr;
+    loader_.Unload({}, WithdrawApplication);
 }

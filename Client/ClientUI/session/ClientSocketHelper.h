@@ -1,15 +1,12 @@
 // Loads the hall socket module and holds the hall's one socket.
 #pragma once
 
-#include "engine/ModuleLibrary.h"
-#include "session/ClientSocketInf.h"
+#include "engine/ModuleLoader.h"
+#include "modules/ClientSocketInf.h"
 
 class TClientSocketHelper {
   public:
-    TClientSocketHelper() = default;
-    ~TClientSocketHelper();
-    TClientSocketHelper(const TClientSocketHelper&) = delete;
-    TClientSocketHelper& operator=(const TClientSocketHelper&) = delete;
+    ~TClientSocketHelper() { CloseInstance(); }
 
     // Drops what is held, loads the module, hands it the application object
     // and creates the socket. False when the module, an export or the socket
@@ -23,5 +20,5 @@ class TClientSocketHelper {
     IClientSocket* Socket = nullptr;
 
   private:
-    TModuleLibrary module_;
+    TModuleLoader<IClientSocket> loader_;
 };

@@ -1,15 +1,13 @@
 // Loads the engine module's download service for one download dialog.
 #pragma once
 
-#include "engine/ModuleLibrary.h"
-#include "session/DownloadInf.h"
+#include "engine/ModuleLoader.h"
+#include "modules/DownloadInf.h"
 
 class TDownloadServiceHelper {
   public:
     TDownloadServiceHelper();
     ~TDownloadServiceHelper();
-    TDownloadServiceHelper(const TDownloadServiceHelper&) = delete;
-    TDownloadServiceHelper& operator=(const TDownloadServiceHelper&) = delete;
 
     // Releases what is held, loads "ClientModule.dll" and asks it for a
     // service. False when the module, its export or the service is missing.
@@ -20,5 +18,5 @@ class TDownloadServiceHelper {
     IDownLoadService* Service = nullptr;
 
   private:
-    TModuleLibrary module_;
+    TModuleLoader<IDownLoadService> loader_;
 };

@@ -1,27 +1,12 @@
 #include "session/HallConnection.h"
 
-namespace {
-// {00000000-0000-0000-C000-000000000046}
-constexpr TGuid kIID_IUnknown = {0, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
-}  // namespace
+#include "modules/RefCounted.h"
 
-// Every callback arrives on the UI thread and goes to the session.
-class THallConnection::TSink final : public IClientSocketSink {
+// Every callback arrives on the UI thread and goes to the session. Owned by
+// the connection, which closes the socket before it goes.
+class THallConnection::TSink final : public TUncounted<IClientSocketSink, IID_IClientSocketSink> {
   public:
     explicit TSink(THallConnection& owner) : owner_(owner) {}
-    long QueryInterface(const TGuid& iid, void** object) override {
-        if (!object)
-            return kE_NOINTERFACE;
-        if (iid == IID_IClientSocketSink || iid == kIID_IUnknown) {
-            *object = static_cast<IClientSocketSink*>(this);
-            return kS_OK;
-        }
-        *object = nullptr;
-        return kE_NOINTERFACE;
-    }
-    // Owned by the connection, which closes the socket before it goes.
-    unsigned long AddRef() override { return 1; }
-    unsigned long Release() override { return 1; }
     long OnConnected(long error, std::uint32_t, IUnknownBase*) override {
         if (owner_.session_)
             owner_.session_->OnConnected(error);

@@ -8,7 +8,7 @@
 #include "common/IniFile.h"
 #include "common/NetUtils.h"
 #include "common/TextUtils.h"
-#include "session/ClientSocketInf.h"
+#include "modules/ClientSocketInf.h"
 #include "session/RoomAddress.h"
 
 namespace {

@@ -54,19 +54,6 @@ std::size_t FindNoCase(std::string_view text, std::string_view what, std::size_t
     return std::string_view::npos;
 }
 
-// GBK trail bytes start at 0x40, so quotes and angle brackets are always
-// whole characters and a byte scan is safe.
-void AppendEscaped(std::string& out, std::string_view text) {
-    for (char c : text) {
-        if (c == '<')
-            out += "&lt;";
-        else if (c == '>')
-            out += "&gt;";
-        else
-            out += c;
-    }
-}
-
 }  // namespace
 
 std::string SanitizeBody(std::string_view body) {
@@ -88,13 +75,14 @@ std::string SanitizeBody(std::string_view body) {
                     if (c != '"' && c != '<' && c != '>')
                         out += c;
                 out += "\">";
-                AppendEscaped(out, body.substr(styleEnd + 2, close - styleEnd - 2));
+                AppendEscapedMarkup(out, body.substr(styleEnd + 2, close - styleEnd - 2),
+                                    kMarkupAngles);
                 out += kClose;
                 i = close + kClose.size();
                 continue;
             }
         }
-        AppendEscaped(out, body.substr(i, 1));
+        AppendEscapedMarkup(out, body.substr(i, 1), kMarkupAngles);
         ++i;
     }
     return out;

@@ -11,21 +11,32 @@ std::string TrimBlanks(std::string_view text) {
     return std::string(text.substr(b, e - b));
 }
 
-std::string HtmlEscapeLine(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
+void AppendEscapedMarkup(std::string& out, std::string_view text, unsigned chars) {
     for (char c : text) {
-        if (c == '<')
+        if ((chars & kMarkupAngles) && c == '<')
             out += "&lt;";
-        else if (c == '>')
+        else if ((chars & kMarkupAngles) && c == '>')
             out += "&gt;";
+        else if ((chars & kMarkupAmpersand) && c == '&')
+            out += "&amp;";
+        else if ((chars & kMarkupQuote) && c == '"')
+            out += "&quot;";
+        else if ((chars & kMarkupApostrophe) && c == '\'')
+            out += "&apos;";
         else
             out += c;
     }
-    std::size_t crlf = out.find("\r\n");
-    if (crlf != std::string::npos)
-        out.resize(crlf);
+}
+
+std::string EscapeMarkup(std::string_view text, unsigned chars) {
+    std::string out;
+    out.reserve(text.size());
+    AppendEscapedMarkup(out, text, chars);
     return out;
+}
+
+std::string HtmlEscapeLine(std::string_view text, unsigned chars) {
+    return EscapeMarkup(text.substr(0, text.find("\r\n")), chars);
 }
 
 std::string TruncateText(std::string_view text, int limit) {

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <pugixml.hpp>
 
+#include "common/TextUtils.h"
+
 namespace {
 
 // Deeper documents are refused: the tree is freed and written recursively,
@@ -28,7 +30,7 @@ void Write(const XMLTag& tag, std::string& out) {
         out += ' ';
         out += name;
         out += "=\"";
-        out += XmlEscape(value);
+        out += EscapeMarkup(value);
         out += '"';
     }
     if (tag.Children.empty() && tag.Content.empty()) {
@@ -40,7 +42,7 @@ void Write(const XMLTag& tag, std::string& out) {
         if (piece.IsCData)
             AppendCData(out, piece.Text);
         else
-            out += XmlEscape(piece.Text);
+            out += EscapeMarkup(piece.Text);
     }
     for (const auto& child : tag.Children)
         Write(*child, out);
@@ -185,31 +187,4 @@ std::unique_ptr<XMLTag> XMLParser::ParseFile(const std::string& path) {
     if (failed)
         return nullptr;
     return Parse(text);
-}
-
-std::string XmlEscape(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '\'':
-                out += "&apos;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
 }

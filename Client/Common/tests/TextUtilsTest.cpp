@@ -20,6 +20,14 @@ TEST(HtmlEscapeLine, EscapesBracketsAndKeepsFirstLine) {
     EXPECT_EQ(HtmlEscapeLine("a\nb\rc"), "a\nb\rc");  // only CR LF ends the line
 }
 
+TEST(EscapeMarkup, ReplacesTheChosenCharacters) {
+    EXPECT_EQ(EscapeMarkup("&'\"<>"), "&amp;&apos;&quot;&lt;&gt;");
+    EXPECT_EQ(EscapeMarkup("&'\"<>", kMarkupAngles), "&'\"&lt;&gt;");
+    EXPECT_EQ(EscapeMarkup("a&b \"c\"", kMarkupAngles | kMarkupQuote), "a&b &quot;c&quot;");
+    EXPECT_EQ(HtmlEscapeLine("<\"x\">\r\ny", kMarkupAngles | kMarkupQuote),
+              "&lt;&quot;x&quot;&gt;");
+}
+
 TEST(TruncateText, CutsBeforeLimitOnCharacterBoundary) {
     EXPECT_EQ(TruncateText("abcdefghij", 10), "abcdefg...");
     EXPECT_EQ(TruncateText("abcdefghi", 10), "abcdefghi");

@@ -91,7 +91,6 @@ TEST(XMLTag, WritesEscapesAndEmptyTags) {
               "<r a=\"z\" b=\"1\"><e k=\"\"/>"
               "<t>a&lt;b &amp; &apos;c&apos; &quot;d&quot;&gt;</t>"
               "<c><![CDATA[<raw>]]]]><![CDATA[>end]]></c></r>");
-    EXPECT_EQ(XmlEscape("&'\"<>"), "&amp;&apos;&quot;&lt;&gt;");
 
     // What is written parses back to the same tree.
     auto again = XMLParser::Parse(root.ToXml());

@@ -27,8 +27,8 @@
 #include <memory>
 #include <mutex>
 
-#include "AVEngineInterface.h"
 #include "SpectrumBands.h"
+#include "modules/AVEngineInf.h"
 
 class TMediaLink;
 class TMediaPipeline;

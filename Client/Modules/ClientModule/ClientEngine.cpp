@@ -24,7 +24,8 @@
 #include "common/Framing.h"
 #include "common/GbkText.h"
 #include "common/RoomProtocol.h"
-#include "engine/ClientEngineInf.h"
+#include "modules/ClientEngineInf.h"
+#include "modules/RefCounted.h"
 
 #define CHATROOM_MODULE_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -586,31 +587,9 @@ void UiMailbox::Drain() {
 }
 
 // The object handed out by CreateClientEngine; the room holds one reference.
-class EngineObject final : public IClientEngine {
+class EngineObject final : public TRefCounted<IClientEngine, IID_IClientEngine> {
   public:
     EngineObject() : core_(std::make_shared<Core>()) {}
-
-    long QueryInterface(const TGuid& iid, void** object) override {
-        static constexpr TGuid kUnknown = {0, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
-        if (object == nullptr)
-            return kE_NOINTERFACE;
-        if (iid == IID_IClientEngine || iid == kUnknown) {
-            AddRef();
-            *object = static_cast<IClientEngine*>(this);
-            return kS_OK;
-        }
-        *object = nullptr;
-        return kE_NOINTERFACE;
-    }
-    unsigned long AddRef() override { return ++refs_; }
-    unsigned long Release() override {
-        unsigned long left = --refs_;
-        if (left == 0) {
-            core_->Close();
-            delete this;
-        }
-        return left;
-    }
 
     void SetViewSink(IClientViewSink* sink) override { core_->sink = sink; }
     void AddServer(std::uint32_t address) override { core_->servers.push_back(address); }
@@ -723,11 +702,10 @@ class EngineObject final : public IClientEngine {
     void SendShake(std::int32_t userId) override { core_->Send(room::SendShakeReq{userId}); }
 
   private:
-    ~EngineObject() = default;
+    ~EngineObject() override { core_->Close(); }
     void Manager(room::ManagerOp op, std::int32_t userId) {
         core_->Send(room::SetManagerReq{static_cast<std::uint8_t>(op), userId});
     }
-    std::atomic<unsigned long> refs_{1};
     std::shared_ptr<Core> core_;
 };
 

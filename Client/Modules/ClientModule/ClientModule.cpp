@@ -6,7 +6,7 @@
 #include <mutex>
 
 #include "ModuleApplication.h"
-#include "engine/ClientEngineInf.h"
+#include "modules/ClientEngineInf.h"
 
 #define CHATROOM_MODULE_EXPORT extern "C" __attribute__((visibility("default")))
 

@@ -13,7 +13,8 @@
 #include <string>
 #include <thread>
 
-#include "session/DownloadInf.h"
+#include "modules/DownloadInf.h"
+#include "modules/RefCounted.h"
 
 #define CHATROOM_MODULE_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -41,30 +42,11 @@ bool SplitAddress(const std::string& address, std::string& base, std::string& pa
     return base.size() > scheme + 3;
 }
 
-class TDownLoadService final : public IDownLoadService {
+class TDownLoadService final : public TRefCounted<IDownLoadService, IID_IDownLoadService> {
   public:
     TDownLoadService()
         : post_(reinterpret_cast<PostWindowMessageProc>(
               dlsym(RTLD_DEFAULT, kPostWindowMessageExport))) {}
-
-    long QueryInterface(const TGuid& iid, void** object) override {
-        if (!object)
-            return kE_NOINTERFACE;
-        if (iid == IID_IDownLoadService) {
-            *object = static_cast<IDownLoadService*>(this);
-            AddRef();
-            return kS_OK;
-        }
-        *object = nullptr;
-        return kE_NOINTERFACE;
-    }
-    unsigned long AddRef() override { return ++refs_; }
-    unsigned long Release() override {
-        unsigned long left = --refs_;
-        if (left == 0)
-            delete this;
-        return left;
-    }
 
     long RunningTasks() override {
         std::lock_guard guard(lock_);
@@ -102,7 +84,7 @@ class TDownLoadService final : public IDownLoadService {
     }
 
   private:
-    ~TDownLoadService() {
+    ~TDownLoadService() override {
         std::map<std::int32_t, std::shared_ptr<TTask>> tasks;
         {
             std::lock_guard guard(lock_);
@@ -206,7 +188,6 @@ class TDownLoadService final : public IDownLoadService {
     }
 
     PostWindowMessageProc post_;
-    std::atomic<unsigned long> refs_{1};
     std::mutex lock_;
     std::int32_t nextTask_ = 1;
     std::map<std::int32_t, std::shared_ptr<TTask>> tasks_;

@@ -1,12 +1,9 @@
 #include "EngineLines.h"
 
-#include <sys/stat.h>
-
-#include <cctype>
 #include <filesystem>
 
+#include "common/ChatPictures.h"
 #include "common/GbkText.h"
-#include "common/Ranks.h"
 #include "common/RoomProtocol.h"
 #include "common/TextUtils.h"
 
@@ -31,21 +28,9 @@ std::string Sub(const std::string& appDir, std::string_view name) {
     return appDir + std::string(name) + "/";
 }
 
-bool FileExists(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 // Quotes too, because nicknames also go inside href attributes.
 std::string EscapeNick(std::string_view nick) {
-    std::string out;
-    for (char c : HtmlEscapeLine(nick)) {
-        if (c == '"')
-            out += "&quot;";
-        else
-            out += c;
-    }
-    return out;
+    return HtmlEscapeLine(nick, kMarkupAngles | kMarkupQuote);
 }
 
 std::string Link(std::int32_t id, std::string_view nick, const char* cls, bool withId) {
@@ -71,35 +56,6 @@ std::string Decorated(const LineUser& u, const PictureFolders& folders) {
            BadgeImageHtml(u.role, u.level, folders);
 }
 
-std::string ExpandPass(std::string_view text, std::string_view marker, const std::string& folder) {
-    std::string out;
-    std::size_t pos = 0;
-    while (true) {
-        std::size_t at = text.find(marker, pos);
-        if (at == std::string_view::npos) {
-            out.append(text.substr(pos));
-            return out;
-        }
-        std::string_view digits = text.substr(at + marker.size(), 3);
-        int number = 0;
-        bool numeric = digits.size() == 3;
-        for (char c : digits) {
-            if (!std::isdigit(static_cast<unsigned char>(c)))
-                numeric = false;
-        }
-        if (numeric)
-            number = std::stoi(std::string(digits));
-        std::size_t end = at + marker.size() + digits.size();
-        if (number < 101) {
-            out.append(text.substr(pos, end - pos));
-        } else {
-            out.append(text.substr(pos, at - pos));
-            out += "<img src=\"" + folder + std::to_string(number - 100) + ".gif\">";
-        }
-        pos = end;
-    }
-}
-
 }  // namespace
 
 PictureFolders PictureFolders::Under(const std::string& appDir) {
@@ -113,21 +69,15 @@ std::string SystemLine(std::string_view text) {
 }
 
 std::string ExpandEmotionCodes(std::string_view text, const PictureFolders& folders) {
-    return ExpandPass(ExpandPass(text, "\\e", folders.emotions), "\\E", folders.vipEmotions);
+    return ::ExpandEmotionCodes(text, folders.emotions, folders.vipEmotions);
 }
 
 std::string SealImageHtml(std::int32_t seal, const PictureFolders& folders) {
-    if (seal < 0)
-        return {};
-    return "<img src=\"" + folders.seal + std::to_string(seal % 1000) + ".png\">";
+    return ::SealImageHtml(seal, folders.seal);
 }
 
 std::string BadgeImageHtml(std::uint16_t role, std::uint16_t level, const PictureFolders& folders) {
-    const int code = rank::BadgeCode(role, level);
-    if (code == 0)
-        return {};
-    std::string path = folders.dat + std::to_string(code) + ".gif";
-    return FileExists(path) ? "<img src=\"" + path + "\">" : std::string();
+    return ::BadgeImageHtml(role, level, folders.dat);
 }
 
 std::string ChatLine(const LineUser& from, const LineUser& to, bool whisper, bool autoReply,

@@ -15,7 +15,8 @@
 
 #include "common/Framing.h"
 #include "common/ModuleApi.h"
-#include "session/ClientSocketInf.h"
+#include "modules/ClientSocketInf.h"
+#include "modules/RefCounted.h"
 
 #define CLIENTSOCKET_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -23,8 +24,6 @@ namespace {
 
 std::atomic<IApplication*> g_app{nullptr};
 
-constexpr TGuid kIID_IUnknown = {
-    0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 constexpr std::uint32_t kDefaultConnectTimeoutMs = 5000;
 constexpr std::uint32_t kDefaultReplyTimeoutMs = 15000;
 constexpr std::uint32_t kDefaultMaxRecord = 65536;
@@ -246,29 +245,10 @@ class Connection : public std::enable_shared_from_this<Connection> {
     bool done_ = false;
 };
 
-class ClientSocket final : public IClientSocket {
+class ClientSocket final : public TRefCounted<IClientSocket, IID_IClientSocket> {
   public:
     ClientSocket() : ui_(std::make_shared<UiState>()) { ui_->owner = this; }
-    ~ClientSocket() { Close(0); }
-
-    long QueryInterface(const TGuid& iid, void** object) override {
-        if (!object)
-            return kE_INVALIDARG;
-        if (iid == IID_IClientSocket || iid == kIID_IUnknown) {
-            *object = static_cast<IClientSocket*>(this);
-            AddRef();
-            return kS_OK;
-        }
-        *object = nullptr;
-        return kE_NOINTERFACE;
-    }
-    unsigned long AddRef() override { return ++refs_; }
-    unsigned long Release() override {
-        unsigned long n = --refs_;
-        if (n == 0)
-            delete this;
-        return n;
-    }
+    ~ClientSocket() override { Close(0); }
 
     long SetSink(IUnknownBase* sink) override {
         IClientSocketSink* next = nullptr;
@@ -396,7 +376,6 @@ class ClientSocket final : public IClientSocket {
         worker_.join();
     }
 
-    std::atomic<unsigned long> refs_{1};
     std::shared_ptr<UiState> ui_;
     Connection::Settings settings_{kDefaultConnectTimeoutMs, kDefaultReplyTimeoutMs,
                                    kDefaultMaxRecord};

@@ -6,34 +6,40 @@
 
 #include <cstdint>
 
+#include "common/Ranks.h"
+
 namespace roomsvc::rules {
 
+using namespace rank::role;
+using rank::level::kRich;
+using rank::level::kSuperManager;
+
 inline bool IsMember(int level) {
-    return level > 1009;
+    return rank::IsMember(level);
 }
 // Member grades of the 10xx family at or above `grade`.
 inline bool IsMemberGrade(int level, int grade) {
-    return level >= grade && level / 100 == 10;
+    return rank::IsMemberGrade(level, grade);
 }
 inline bool IsStarLevel(int level) {
-    return level >= 2016 && level <= 2023;
+    return rank::IsStarCode(level);
 }
 
 // The ranks the hall lets past room passwords and offers hidden entry.
 inline bool IsPrivileged(int role, int level) {
-    return role == 255 || role == 235 || role == 70 || (role == 10 && level >= 1050);
+    return rank::HasHiddenRight(role, level);
 }
 inline bool MayPassPassword(int role, int level) {
-    return role >= 49 || IsPrivileged(role, level);
+    return role >= kDeputy || IsPrivileged(role, level);
 }
 inline bool MayEnterHidden(int role, int level) {
     return IsPrivileged(role, level);
 }
 inline bool MayEnterClosed(int role) {
-    return role >= 49;
+    return role >= kDeputy;
 }
 inline bool SeesHidden(int role) {
-    return role == 235 || role == 255;
+    return role == kService || role == kSiteMaster;
 }
 
 // Nobody acts on a user of the same or a higher rank.
@@ -46,74 +52,72 @@ inline bool MayPunish(int mode, int role, int level, int targetRole) {
         return false;
     switch (mode) {
         case 1:
-            return role >= 29;
+            return role >= kTempManager;
         case 2:
         case 4:
-            return role >= 49 || (role >= 29 && IsMemberGrade(level, 1060));
+            return role >= kDeputy || (role >= kTempManager && IsMemberGrade(level, kSuperManager));
         case 3:
-            return role >= 235;
+            return role >= kService;
         default:
             return false;
     }
 }
 inline bool MayBanChat(int role, int targetRole) {
-    return role >= 29 && Outranks(role, targetRole);
+    return role >= kTempManager && Outranks(role, targetRole);
 }
 inline bool MayAddTempManager(int role, int targetRole) {
-    return role >= 30 && targetRole < 29;
+    return role >= kRoomManager && targetRole < kTempManager;
 }
 inline bool MayRemoveTempManager(int role, int targetRole) {
-    return role >= 30 && targetRole == 29;
+    return role >= kRoomManager && targetRole == kTempManager;
 }
 // `ownerOrDeputy`: the owner or one of the first two deputies of the room.
 inline bool MayAddRoomManager(int role, bool ownerOrDeputy, int targetRole) {
-    int low = role & 0xFF;
-    bool may = low == 49 || low == 50 || low == 235 || low == 255 || ownerOrDeputy;
-    return may && targetRole < 30;
+    return (rank::IsRoomHeadOrStaff(role) || ownerOrDeputy) && targetRole < kRoomManager;
 }
 inline bool MayCancelPublicMic(int role) {
-    return role >= 30;
+    return role >= kRoomManager;
 }
 inline bool MayCancelPrivateMic(int role, int level) {
-    return role >= 49 || IsMemberGrade(level, 1050) || IsStarLevel(level);
+    return role >= kDeputy || IsMemberGrade(level, kRich) || IsStarLevel(level);
 }
 inline bool MayInvite(int kind, int role, int level) {
     if (kind == 1)
-        return role >= 30;
+        return role >= kRoomManager;
     if (kind == 3)
-        return role >= 49 || IsMemberGrade(level, 1050);
+        return role >= kDeputy || IsMemberGrade(level, kRich);
     return false;
 }
 inline bool MayQueryDetails(int role) {
-    return role >= 235;
+    return role >= kService;
 }
 inline bool MayQueryIp(int role, int level) {
-    return role > 49 || IsMemberGrade(level, 1060);
+    return role > kDeputy || IsMemberGrade(level, kSuperManager);
 }
 inline bool MayEditRoom(int role) {
-    return role == 49 || role == 50 || role >= 235;
+    return role == kDeputy || role == kOwner || role >= kService;
 }
 inline bool MaySendRoomNotice(int role, bool roomAllows) {
-    return role >= 30 && (roomAllows || role >= 235);
+    return role >= kRoomManager && (roomAllows || role >= kService);
 }
 inline bool MaySendSystemNotice(int role) {
-    return role >= 235;
+    return role >= kService;
 }
 inline bool MayShake(int role) {
-    return role > 9;
+    return role >= kUnnamed10;
 }
 inline bool MayQueuePublicMic(int role, bool freeMic) {
-    return freeMic || role >= 29;
+    return freeMic || role >= kTempManager;
 }
 inline bool MayOpenPrivateMic(int role, int level, bool freeMic) {
-    return freeMic || role >= 29 || IsMember(level);
+    return freeMic || role >= kTempManager || IsMember(level);
 }
 // Type 2 is open to all, type 3 to members and managers; type 4 asks the holder.
 inline bool MayWatchWithoutConsent(int micType, int role, int level) {
     if (micType == 2)
         return true;
     if (micType == 3)
-        return IsMember(level) || role >= 29;
+        return IsMember(level) || role >= kTempManager;
     return false;
 }
 inline bool MayHorn(int level) {

@@ -24,7 +24,7 @@
 #include "common/Cipher.h"
 #include "common/GbkText.h"
 #include "common/NetUtils.h"
-#include "engine/ClientEngineInf.h"
+#include "modules/ClientEngineInf.h"
 #include "room/RoomService.h"
 #include "storage/SqliteStorage.h"
 #include "testsupport/QueuedApplication.h"

@@ -38,7 +38,7 @@
 #include "chat/LabaForm.h"
 #include "chat/MaskOffSet.h"
 #include "common/GbkText.h"
-#include "engine/ClientEngineInf.h"
+#include "modules/ClientEngineInf.h"
 #include "room/RoomForm.h"
 #include "room/chat/RoomChat.h"
 #include "room/users/UserListPanel.h"

@@ -1,6 +1,6 @@
 // A stand-in engine module that reports to the test what is done with its
 // engine and when it is unloaded.
-#include "engine/ClientEngineInf.h"
+#include "modules/ClientEngineInf.h"
 
 #define TEST_EXPORT extern "C" __attribute__((visibility("default")))
 

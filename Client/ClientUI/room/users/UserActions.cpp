@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "common/Ranks.h"
-#include "engine/ClientEngineInf.h"
+#include "modules/ClientEngineInf.h"
 #include "room/RoomTexts.h"
 
 namespace {

@@ -11,6 +11,7 @@ namespace {
 
 using rank::RoleRank;
 namespace roles = rank::role;
+namespace levels = rank::level;
 
 // A star counts for the host grades only (levels 2000 to 2099).
 bool HostWithStar(int level, int star) {
@@ -19,47 +20,47 @@ bool HostWithStar(int level, int star) {
 
 int LevelSortKey(int level) {
     switch (level) {
-        case 1010:
+        case levels::kBlueVip:
             return 60;
-        case 1020:
+        case levels::kYellowVip:
             return 65;
-        case 1022:
+        case levels::kTrialSuperManager:
             return 49;
-        case 1024:
+        case levels::kTrialSupreme:
             return 56;
-        case 1030:
+        case levels::kTycoon:
             return 210;
-        case 1040:
+        case levels::kSuperTycoon:
             return 220;
-        case 1050:
+        case levels::kRich:
             return 230;
-        case 1060:
+        case levels::kSuperManager:
             return 50;
-        case 1070:
+        case levels::kSupreme:
             return 57;
-        case 1080:
+        case levels::kSaint:
             return 58;
-        case 1090:
+        case levels::kGoldEmperor:
             return 59;
-        case 2010:
+        case levels::kHostOneStar:
             return 70;
-        case 2011:
+        case levels::kHostTwoStars:
             return 80;
-        case 2012:
+        case levels::kHostThreeStars:
             return 90;
-        case 2013:
+        case levels::kHostFourStars:
             return 100;
-        case 2014:
+        case levels::kHostFiveStars:
             return 110;
-        case 2015:
+        case levels::kBestMc:
             return 120;
-        case 2025:
+        case levels::kSuperHost:
             return 150;
-        case 2030:
+        case levels::kQueen:
             return 152;
-        case 2040:
+        case levels::kGoddess:
             return 154;
-        case 2500:
+        case levels::kAgent:
             return 165;
         default:
             return 10;
@@ -67,50 +68,50 @@ int LevelSortKey(int level) {
 }
 
 int LevelRankImage(int level) {
-    if (level >= 2016 && level <= 2023)
+    if (rank::IsStarCode(level))
         return 107;
     switch (level) {
-        case 100:
+        case levels::kRegistered:
             return 47;
-        case 1010:
+        case levels::kBlueVip:
             return 59;
-        case 1020:
+        case levels::kYellowVip:
             return 51;
-        case 1022:
-        case 1060:
+        case levels::kTrialSuperManager:
+        case levels::kSuperManager:
             return 79;
-        case 1024:
-        case 1070:
+        case levels::kTrialSupreme:
+        case levels::kSupreme:
             return 155;
-        case 1030:
+        case levels::kTycoon:
             return 55;
-        case 1040:
+        case levels::kSuperTycoon:
             return 71;
-        case 1050:
+        case levels::kRich:
             return 75;
-        case 1080:
+        case levels::kSaint:
             return 159;
-        case 1090:
+        case levels::kGoldEmperor:
             return 163;
-        case 2010:
+        case levels::kHostOneStar:
             return 83;
-        case 2011:
+        case levels::kHostTwoStars:
             return 87;
-        case 2012:
+        case levels::kHostThreeStars:
             return 91;
-        case 2013:
+        case levels::kHostFourStars:
             return 95;
-        case 2014:
+        case levels::kHostFiveStars:
             return 99;
-        case 2015:
+        case levels::kBestMc:
             return 103;
-        case 2025:
+        case levels::kSuperHost:
             return 115;
-        case 2030:
+        case levels::kQueen:
             return 111;
-        case 2040:
+        case levels::kGoddess:
             return 119;
-        case 2500:
+        case levels::kAgent:
             return 127;
         default:
             return -1;

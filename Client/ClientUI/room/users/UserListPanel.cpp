@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include "common/GbkText.h"
+#include "common/Ranks.h"
 #include "foundation/ImageList.h"
 #include "foundation/SkinData.h"
 #include "room/users/HintWindow.h"
@@ -138,7 +139,7 @@ void TUserListView::PaintRow(QPainter& p, int row, const TRoomUser& u, bool sele
     // The animation repaints the icon columns only.
     if (exposed.right() < ColumnLeft(kColNick))
         return;
-    QColor text = u.Role < 30 ? QColor(Qt::black) : QColor(Qt::red);
+    QColor text = u.Role < rank::role::kRoomManager ? QColor(Qt::black) : QColor(Qt::red);
     if (u.Hidden)
         text = kHiddenText;
     p.setPen(text);

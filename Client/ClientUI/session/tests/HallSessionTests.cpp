@@ -8,7 +8,7 @@
 #include "common/Cipher.h"
 #include "common/HallProtocol.h"
 #include "common/NetUtils.h"
-#include "session/ClientSocketInf.h"
+#include "modules/ClientSocketInf.h"
 
 namespace {
 

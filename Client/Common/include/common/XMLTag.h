@@ -16,7 +16,7 @@ struct XMLCData {
 };
 
 class XMLTag {
-public:
+  public:
     std::string Name;
     std::vector<std::pair<std::string, std::string>> Attributes;  // in order
     std::vector<std::unique_ptr<XMLTag>> Children;
@@ -42,11 +42,9 @@ public:
 };
 
 class XMLParser {
-public:
+  public:
     // The root element of `text`, or nullptr when the text does not parse.
     // Text is kept in the encoding it arrives in (UTF-8 or GBK bytes).
     static std::unique_ptr<XMLTag> Parse(std::string_view text);
     static std::unique_ptr<XMLTag> ParseFile(const std::string& path);
 };
-
-std::string XmlEscape(std::string_view text);

@@ -28,11 +28,11 @@
 #include <thread>
 #include <vector>
 
-#include "AVEngineInterface.h"
 #include "AVEngineTesting.h"
 #include "TestPicture.h"
 #include "common/MediaWire.h"
 #include "media/MediaRelay.h"
+#include "modules/AVEngineInf.h"
 
 extern "C" IAVEngine* CreateAVEngine(QWidget* host, IAVEngineEvents* events);
 

@@ -13,22 +13,19 @@
 #include <thread>
 #include <vector>
 
-#include "AVEngineInterface.h"
 #include "AVEngineTesting.h"
 #include "SpectrumBands.h"
 #include "TestPicture.h"
 #include "media/MediaRelay.h"
+#include "modules/AVEngineInf.h"
+#include "testsupport/TestApplication.h"
 
 extern "C" IAVEngine* CreateAVEngine(QWidget* host, IAVEngineEvents* events);
 
 namespace {
 
 QApplication& App() {
-    static int argc = 1;
-    static char name[] = "AVEngineTests";
-    static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
+    return TestApplication();
 }
 
 class TAdmission : public media::IMediaAdmission {

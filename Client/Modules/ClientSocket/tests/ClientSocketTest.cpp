@@ -2,6 +2,7 @@
 // the reference service and against small misbehaving servers.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 
 #include <asio.hpp>
 
@@ -17,7 +18,7 @@
 #include "common/Cipher.h"
 #include "common/Framing.h"
 #include "common/HallProtocol.h"
-#include "session/ClientSocketInf.h"
+#include "modules/ClientSocketInf.h"
 #include "testsupport/QueuedApplication.h"
 
 using namespace std::chrono_literals;
@@ -118,7 +119,7 @@ class SocketTest : public ::testing::Test {
             socket->Close(0);
             socket->Release();
         }
-        app.PumpFor(50ms);
+        app.RunQueued();
         if (module.Loaded())
             module.setApp(nullptr);
         EXPECT_EQ(sink.refs, 0) << "the module keeps no reference to the sink after Close";
@@ -126,6 +127,30 @@ class SocketTest : public ::testing::Test {
     bool WaitFor(Event::Kind k, int count, std::chrono::milliseconds limit = 5000ms) {
         return app.PumpUntil([&] { return sink.Count(k) >= count; }, limit);
     }
+
+    // Barriers: the module posts each socket's reports in order, so once the
+    // report of a later request is in, every report of what came before is
+    // too. The barrier's own report is taken out again.
+    void RoundTripBarrier(std::uint16_t hallPort) {
+        auto route = RecordBytes(MakeRouteRequest(0x0100007F, hallPort, 0));
+        ASSERT_EQ(socket->Send(route.data(), route.size()), kS_OK);
+        ASSERT_TRUE(WaitFor(Event::Received, sink.Count(Event::Received) + 1));
+        EXPECT_TRUE(DecodeVersionReply(sink.events.back().data));
+        sink.events.pop_back();
+    }
+    // For a socket without a connection: one more attempt, to a port nobody
+    // listens on.
+    void RefusedAttemptBarrier() {
+        ASSERT_EQ(socket->Connect("127.0.0.1", UnusedPort()), kS_OK);
+        ASSERT_TRUE(WaitFor(Event::Connected, sink.Count(Event::Connected) + 1));
+        EXPECT_NE(sink.events.back().code, 0);
+        sink.events.pop_back();
+    }
+    static std::uint16_t UnusedPort() {
+        asio::io_context io;
+        asio::ip::tcp::acceptor a(io, {asio::ip::make_address("127.0.0.1"), 0});
+        return a.local_endpoint().port();
+    }  // closed again: nothing listens there now
 
     Module module;
     TQueuedApplication app;
@@ -160,6 +185,24 @@ class ScriptedServer {
     std::thread thread_;
 };
 
+// Returns once the client has closed its end or the connection broke; gives
+// up after five seconds so a failing test cannot hang in the server.
+void WaitForHangUp(asio::ip::tcp::socket& s) {
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    char buf[64];
+    while (true) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        pollfd fd{s.native_handle(), POLLIN, 0};
+        if (left.count() <= 0 || ::poll(&fd, 1, static_cast<int>(left.count())) <= 0)
+            return;
+        asio::error_code ec;
+        s.read_some(asio::buffer(buf), ec);
+        if (ec)
+            return;
+    }
+}
+
 std::string ReadFrame(asio::ip::tcp::socket& s) {
     FrameDecoder d(4096);
     char buf[512];
@@ -190,7 +233,7 @@ TEST_F(SocketTest, LogsInAgainstTheServiceOnTheUiThread) {
     auto login = RecordBytes(MakeLoginRequest("10003", Md5Hex("user123"), "", "", 1));
     ASSERT_EQ(socket->Send(login.data(), login.size()), kS_OK);
     ASSERT_TRUE(WaitFor(Event::Received, 2));
-    app.PumpFor(100ms);  // nothing more may come
+    RoundTripBarrier(server->HallPort());  // nothing more may come
 
     ASSERT_EQ(sink.events.size(), 3u);
     EXPECT_TRUE(DecodeVersionReply(sink.events[1].data));
@@ -202,15 +245,9 @@ TEST_F(SocketTest, LogsInAgainstTheServiceOnTheUiThread) {
 }
 
 TEST_F(SocketTest, RefusedConnectionIsReportedOnceAndSendFails) {
-    std::uint16_t port;
-    {
-        asio::io_context io;
-        asio::ip::tcp::acceptor a(io, {asio::ip::make_address("127.0.0.1"), 0});
-        port = a.local_endpoint().port();
-    }  // closed again: nothing listens there now
-    ASSERT_EQ(socket->Connect("127.0.0.1", port), kS_OK);
+    ASSERT_EQ(socket->Connect("127.0.0.1", UnusedPort()), kS_OK);
     ASSERT_TRUE(WaitFor(Event::Connected, 1));
-    app.PumpFor(100ms);
+    RefusedAttemptBarrier();
     ASSERT_EQ(sink.events.size(), 1u);
     EXPECT_NE(sink.events[0].code, 0);
     EXPECT_EQ(socket->GetLastError(), sink.events[0].code);
@@ -240,24 +277,26 @@ TEST_F(SocketTest, GarbledOrEndedStreamsEndTheConnectionOnce) {
             ReadFrame(s);
             // One good record first: it is delivered before the stream breaks.
             asio::write(s, asio::buffer(EncodeFrame("ok") + c.reply));
-            std::this_thread::sleep_for(50ms);
+            // The end of the stream follows the records; the client hangs up.
+            s.shutdown(asio::ip::tcp::socket::shutdown_send);
+            WaitForHangUp(s);
         });
         ASSERT_EQ(socket->Connect("127.0.0.1", server.port), kS_OK);
         ASSERT_TRUE(WaitFor(Event::Connected, 1)) << c.what;
         ASSERT_EQ(socket->Send("hi", 2), kS_OK);
         ASSERT_TRUE(WaitFor(Event::Closed, 1)) << c.what;
-        app.PumpFor(100ms);
+        EXPECT_EQ(socket->GetState(), long(ClientSocketState::Idle)) << c.what;
+        RefusedAttemptBarrier();
         ASSERT_EQ(sink.events.size(), 3u) << c.what;
         EXPECT_EQ(sink.events[1].data, "ok") << c.what;
         EXPECT_EQ(sink.events[2].code, c.reason) << c.what;
-        EXPECT_EQ(socket->GetState(), long(ClientSocketState::Idle)) << c.what;
     }
 }
 
 TEST_F(SocketTest, ServerThatNeverAnswersTimesOut) {
     ScriptedServer server([](asio::ip::tcp::socket& s) {
         ReadFrame(s);
-        std::this_thread::sleep_for(1500ms);
+        WaitForHangUp(s);  // silent until the client gives up
     });
     socket->SetReplyTimeout(200);
     ASSERT_EQ(socket->Connect("127.0.0.1", server.port), kS_OK);
@@ -273,7 +312,7 @@ TEST_F(SocketTest, SupersededAttemptIsReportedCancelledAndCloseSilencesEverythin
     ASSERT_EQ(socket->Connect("127.0.0.1", server->HallPort()), kS_OK);
     ASSERT_EQ(socket->Connect("127.0.0.1", server->HallPort()), kS_OK);
     ASSERT_TRUE(WaitFor(Event::Connected, 2));
-    app.PumpFor(100ms);
+    RoundTripBarrier(server->HallPort());
     ASSERT_EQ(sink.events.size(), 2u);
     EXPECT_EQ(sink.events[0].code, kSocketCancelled);
     EXPECT_EQ(sink.events[1].code, 0);
@@ -281,9 +320,9 @@ TEST_F(SocketTest, SupersededAttemptIsReportedCancelledAndCloseSilencesEverythin
     // A reply already on its way when Close is called never reaches the sink.
     auto route = RecordBytes(MakeRouteRequest(0x0100007F, server->HallPort(), 0));
     ASSERT_EQ(socket->Send(route.data(), route.size()), kS_OK);
-    std::this_thread::sleep_for(200ms);  // the reply is posted by now
+    ASSERT_TRUE(app.WaitUntilQueued());  // the reply is posted
     socket->Close(0);
-    app.PumpFor(100ms);
+    app.RunQueued();
     EXPECT_EQ(sink.events.size(), 2u);
     EXPECT_EQ(socket->Connect("127.0.0.1", server->HallPort()), kE_FAIL);
 }

@@ -53,6 +53,22 @@ class TQueuedApplication : public IApplication {
         PumpUntil([] { return false; }, span);
     }
 
+    // Waits, running nothing, until a task is queued; false when none came
+    // within `limit`.
+    bool WaitUntilQueued(std::chrono::milliseconds limit = std::chrono::seconds(5)) {
+        std::unique_lock lock(mutex_);
+        return wake_.wait_for(lock, limit, [&] { return !tasks_.empty(); });
+    }
+
+    // Runs what is queued now and what those tasks queue, without waiting:
+    // once nothing posts any more, everything posted so far has run.
+    void RunQueued() {
+        PumpUntil([&] {
+            std::lock_guard lock(mutex_);
+            return tasks_.empty();
+        });
+    }
+
   private:
     std::mutex mutex_;
     std::condition_variable wake_;

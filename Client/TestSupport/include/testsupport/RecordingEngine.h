@@ -7,9 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/ClientEngineInf.h"
+#include "modules/ClientEngineInf.h"
+#include "modules/RefCounted.h"
 
-class TRecordingEngine : public IClientEngine {
+class TRecordingEngine : public TUncounted<IClientEngine, IID_IClientEngine> {
   public:
     TRecordingEngine() {
         std::memset(&MyInfo, 0, sizeof MyInfo);
@@ -41,13 +42,6 @@ class TRecordingEngine : public IClientEngine {
         }
         return out;
     }
-
-    long QueryInterface(const TGuid&, void** object) override {
-        *object = nullptr;
-        return kE_NOINTERFACE;
-    }
-    unsigned long AddRef() override { return 1; }
-    unsigned long Release() override { return 1; }
 
     void SetViewSink(IClientViewSink* sink) override {
         Sink = sink;

@@ -8,7 +8,7 @@
 
 #include "common/EngineRecords.h"
 #include "common/ModuleApi.h"
-#include "engine/ClientViewSinkInf.h"
+#include "modules/ClientViewSinkInf.h"
 
 // {CAD39E0B-CF59-4349-A5EC-2BB004F049E1}
 inline constexpr TGuid IID_IClientEngine = {

@@ -93,5 +93,3 @@ using SetApplicationProc = void (*)(IApplication* app);
 // application object was set.
 using CreateClientSocketProc = IClientSocket* (*)();
 }
-// The module's Windows name; ModuleFileName turns it into "libClientSocket.so".
-inline constexpr const char* kClientSocketModule = "ClientSocket.dll";
