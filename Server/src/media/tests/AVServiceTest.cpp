@@ -13,11 +13,11 @@
 #include <thread>
 #include <vector>
 
-#include "AVEngineInterface.h"
 #include "AVEngineTesting.h"
 #include "RoomHarness.h"
 #include "TestPicture.h"
 #include "TestServer.h"
+#include "modules/AVEngineInf.h"
 
 extern "C" IAVEngine* CreateAVEngine(QWidget* host, IAVEngineEvents* events);
 
