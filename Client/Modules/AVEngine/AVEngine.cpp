@@ -68,6 +68,10 @@ TAVEngine::TAVEngine(QWidget* host, IAVEngineEvents* events)
     : events_(events), view_(new TVideoView(host)) {
     view_->onPress = [this] { events_->OnMouseDown(); };
     view_->onClick = [this] { events_->OnClick(); };
+    // A program that ends without destroying its windows would otherwise
+    // leave the media threads drawing pictures while the process exits.
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QObject::connect(app, &QCoreApplication::aboutToQuit, view_, [this] { StopAV(); });
 }
 
 TAVEngine::~TAVEngine() {
