@@ -1,8 +1,15 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds with warnings as errors and runs every test.
+# Installs what is missing, checks formatting, builds with warnings as errors
+# and runs every test; then runs the suite again under AddressSanitizer and
+# UBSan. CHATROOM_SKIP_ASAN=1 leaves out the sanitizer pass.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-deps.sh
+tools/check-format.sh
 tools/build.sh ci
 export QT_QPA_PLATFORM=offscreen
 ctest --preset ci -j"$(nproc)"
+if [ "${CHATROOM_SKIP_ASAN:-0}" != 1 ]; then
+  tools/build.sh asan
+  ctest --preset asan -j"$(nproc)"
+fi

@@ -6,6 +6,7 @@
 #include "ServerConfig.h"
 #include "common/GbkText.h"
 #include "common/HallProtocol.h"
+#include "common/RoomProtocol.h"
 #include "storage/Storage.h"
 
 const std::string& HallTextUnknownAccount() {
@@ -88,7 +89,12 @@ HallLogic::Outcome HallLogic::Login(std::string_view record, int& failedLogins) 
     reply.LineType.Set(static_cast<std::int16_t>(account->lineType));
     std::size_t slot = 0;
     for (const auto& server : rooms_.RoomServers()) {
-        std::string entry = server.address + "," + std::to_string(server.lineType);
+        std::string entry = server.address;
+        // A room service off the usual port names its port ("address:port").
+        if (entry.find(':') == std::string::npos && config_.roomPort != 0 &&
+            config_.roomPort != room::kDefaultPort)
+            entry += ":" + std::to_string(config_.roomPort);
+        entry += "," + std::to_string(server.lineType);
         // An entry that does not fit would reach the client cut; leave it out.
         if (entry.size() > ShortString<21>::Capacity)
             continue;

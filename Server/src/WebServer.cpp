@@ -84,6 +84,9 @@ std::string TitleOf(const AccountRecord& a) {
                                 static_cast<std::uint16_t>(a.star)));
 }
 
+// How often the lobby page fetches its room counts again.
+constexpr int kLobbyRefreshMs = 10000;
+
 bool MayEnterHidden(const AccountRecord& a) {
     return rank::HasHiddenRight(a.role, a.level);
 }
@@ -318,9 +321,11 @@ void WebServer::Routes() {
             return;
         }
         bool hidden = MayEnterHidden(*account);
+        std::string title = TitleOf(*account);
+        if (title.empty())
+            title = account->visitor ? "游客" : "注册用户";
         std::string body = "<h1>房间列表</h1>\n<p>欢迎您，" + EscapeMarkup(account->nickname) +
-                           "（" + std::to_string(account->number) + "），" +
-                           EscapeMarkup(TitleOf(*account)) +
+                           "（" + std::to_string(account->number) + "），" + EscapeMarkup(title) +
                            "</p>\n<table id=\"rooms\"><tr><th>房间号</th><th>房间名称</th>"
                            "<th>在线人数</th><th></th></tr>\n";
         for (const auto& room : storage_.Rooms().ListRooms()) {
@@ -337,6 +342,15 @@ void WebServer::Routes() {
             body += "</td></tr>\n";
         }
         body += "</table>\n";
+        // The counts change while the hall stays open: the table is fetched
+        // again in place, so the page keeps its scroll position.
+        body +=
+            "<script>setInterval(function(){fetch(location.href,{cache:'no-store'})"
+            ".then(function(r){return r.ok?r.text():'';}).then(function(t){"
+            "var n=new DOMParser().parseFromString(t,'text/html').getElementById('rooms');"
+            "var o=document.getElementById('rooms');if(n&&o)o.innerHTML=n.innerHTML;})"
+            ".catch(function(){});}," +
+            std::to_string(kLobbyRefreshMs) + ");</script>\n";
         Html(res, "大厅", body);
     });
 

@@ -72,7 +72,7 @@ TEST(HallService, LoginAcceptsNumberOrNameAndFillsTheReply) {
     ASSERT_TRUE(owner);
     EXPECT_EQ(owner->NickName.Get(), Utf8ToGbk("室主小王"));
     EXPECT_EQ(owner->Role.Get(), 50);
-    EXPECT_EQ(owner->Level.Get(), 1070);
+    EXPECT_EQ(owner->Level.Get(), 1050);
     EXPECT_EQ(owner->Star.Get(), 2016);
     EXPECT_EQ(owner->Gold.Get(), 200000);
     EXPECT_EQ(owner->GiftPoints.Get(), 12000);

@@ -22,34 +22,36 @@
 #include "room/RoomForm.h"
 #include "room/chat/RoomChat.h"
 #include "room/parts/NullParts.h"
+#include "room/settings/RoomSettings.h"
 #include "session/HallForm.h"
 #include "session/LoginForm.h"
 #include "session/WebBrowser.h"
 
 namespace {
 
-// The parts every room gets. Gifts, seals and the room settings dialog are
-// not built yet: their null objects stand in until their
-// makers replace these lines. Notices stay on the room's own strips.
+// The parts every room gets. Gifts and seals are not built yet: their null
+// objects stand in until their makers replace these lines. Notices stay on
+// the room's own strips.
 TRoomPartMakers RoomPartMakers() {
     TRoomPartMakers parts;
     parts.Chat = MakeRoomChat;
     parts.Gifts = [](IRoomHost&) { return std::make_unique<TNullGiftPart>(); };
     parts.Seals = [](IRoomHost&) { return std::make_unique<TNullSealPart>(); };
     parts.AVSettings = [](IRoomHost& room) { return std::make_unique<TRoomAVSettings>(room); };
-    parts.Settings = [](IRoomHost&) { return std::make_unique<TNullRoomSettingsPart>(); };
+    parts.Settings = MakeRoomSettings;
     return parts;
 }
 
 }  // namespace
 
 int RunChatRoom(int& argc, char** argv, const std::function<void()>& started) {
-    // The browser of the lobby must know the room scheme before the
-    // application object exists, and its sandbox does not run as root.
+    // The browser of the lobby must know the room scheme and its switches
+    // before the application object exists, and its sandbox does not run as
+    // root.
     RegisterRoomScheme();
+    UseLeanBrowserEngine();
     if (geteuid() == 0)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 
     TChatApplication app(argc, argv);
     // Room windows come and go; only the hall's close ends the loop.

@@ -1,5 +1,6 @@
 #include "chat/ChatBoxes.h"
 
+#include <QAbstractButton>
 #include <QMessageBox>
 
 #include "chat/ChatTexts.h"
@@ -21,6 +22,7 @@ void ShowChatBox(QWidget* parent, const std::string& text, const std::string& ca
                                     : icon == TBoxIcon::Warning ? QMessageBox::Warning
                                                                 : QMessageBox::Information;
     QMessageBox box(shown, GbkToQString(caption), GbkToQString(text), QMessageBox::Ok, parent);
+    box.button(QMessageBox::Ok)->setText(QString::fromUtf8("确定"));
     box.exec();
 }
 

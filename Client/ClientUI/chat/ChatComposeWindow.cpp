@@ -4,6 +4,7 @@
 #include <QCursor>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
 
 #include "chat/ChatTexts.h"
 #include "chat/EmotionForm.h"
@@ -74,6 +75,17 @@ void TChatComposeWindow::ChooseEmotion(const QPoint& at) {
 
 void TChatComposeWindow::InsertChosenFace(const std::string& file) {
     htmlchtdt->InsertEmoticon(AppPath("emotions/"), file);
+}
+
+void TChatComposeWindow::showEvent(QShowEvent* event) {
+    if (!placed_) {
+        placed_ = true;
+        QWidget* owner = parentWidget() != nullptr ? parentWidget()->window() : nullptr;
+        const QRect area = centredOnScreen_ || owner == nullptr ? screen()->availableGeometry()
+                                                                : owner->frameGeometry();
+        move(area.center() - QPoint(width() / 2, height() / 2));
+    }
+    QWidget::showEvent(event);
 }
 
 void TChatComposeWindow::closeEvent(QCloseEvent* event) {

@@ -29,6 +29,10 @@ class TChatComposeWindow : public QWidget {
     void ChooseEmotion(const QPoint& at);
     void InsertChosenFace(const std::string& file);
 
+    // Where the first showing puts the window: centred on its owner (the
+    // default) or on the screen.
+    void SetCentredOnScreen(bool onScreen) { centredOnScreen_ = onScreen; }
+
     THtmlChatEdit* htmlchtdt;
     QWidget* pnlFont;
     TframeFont* frmFont;
@@ -37,6 +41,7 @@ class TChatComposeWindow : public QWidget {
 
   protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
@@ -45,6 +50,8 @@ class TChatComposeWindow : public QWidget {
     TFontKey fontKey_;
     int fixedSize_;
     QPoint emotionAt_;
+    bool centredOnScreen_ = false;
+    bool placed_ = false;
 };
 
 // The stored font string of a key (UserFonts), the default when empty.

@@ -157,6 +157,23 @@ std::string FormatColorWordLine(const TColorWordParty& sender, const TColorWordP
     return out;
 }
 
+std::string StyleColorsForDisplay(std::string_view html) {
+    std::string out(html);
+    std::size_t pos = 0;
+    while ((pos = FindNoCase(out, "style=\"", pos)) != std::string::npos) {
+        const std::size_t begin = pos + 7;
+        const std::size_t end = out.find('"', begin);
+        if (end == std::string::npos) {
+            break;
+        }
+        for (std::size_t at = begin; (at = FindNoCase(out, "color=", at)) < end; at += 6) {
+            out[at + 5] = ':';
+        }
+        pos = end + 1;
+    }
+    return out;
+}
+
 std::string ColorToHtml(std::uint32_t color) {
     static constexpr char kHex[] = "0123456789ABCDEF";
     const std::uint32_t rgb = ((color & 0xFF) << 16) | (color & 0xFF00) | ((color >> 16) & 0xFF);

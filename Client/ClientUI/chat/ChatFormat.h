@@ -54,6 +54,11 @@ std::string FormatColorWordLine(const TColorWordParty& sender, const TColorWordP
 // above the 24 colour bits are ignored.
 std::string ColorToHtml(std::uint32_t color);
 
+// A line as a pane shows it: the message body's "color=#rrggbb" (the wire
+// form peers rely on, which a style sheet ignores) becomes "color:#rrggbb"
+// inside style attributes. Text outside the attributes is left alone.
+std::string StyleColorsForDisplay(std::string_view html);
+
 // Trimmed text with every Ctrl+Enter marker "<BR><!--  -->" turned into a blank.
 std::string JoinEditorLines(std::string_view text);
 // The marker the editor writes for Ctrl+Enter.

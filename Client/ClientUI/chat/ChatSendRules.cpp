@@ -169,6 +169,10 @@ std::optional<std::string> ChatPermissionRefusal(const std::string& body, bool w
     return std::string();
 }
 
+const std::string& ConnectionLostText() {
+    return GbkText("与房间的连接已断开，消息没有发出，请等待重新连接。");
+}
+
 const std::string& MemberNoticeText() {
     return GbkText(
         "<a href=\"\" target=\"_blank\">注册用户暂时无法使用此功能，请升级成VIP用户！</a>");

@@ -99,6 +99,9 @@ struct TFrameSend {
 };
 TFrameSend PlanFrameSend(const std::string& body, const TChatTargets& targets);
 
+// The notice for a message sent while the room's connection is down.
+const std::string& ConnectionLostText();
+
 // The room's OnSendChat test: a body empty after trimming is dropped (no
 // value, nothing shown); otherwise the refusal line's text, or empty when the
 // message may go. Role 255 may always speak.

@@ -175,6 +175,7 @@ void THtmlChatEdit::InitPage() {
     font.setPointSize(10);
     wb_->document()->setDefaultFont(font);
     wb_->document()->setDocumentMargin(2);
+    ApplyTextColor();
     QTimer::singleShot(0, this, [this] {
         if (OnNavigateComplete2) {
             OnNavigateComplete2();
@@ -246,6 +247,7 @@ void THtmlChatEdit::InsertEmoticon(const std::string& folder, const std::string&
     FocusEditor();
     QTextImageFormat image;
     image.setName(GbkToQString(folder + fileName));
+    image.setForeground(textColor_);  // text typed after the picture keeps it
     wb_->textCursor().insertImage(image);
 }
 
@@ -261,15 +263,27 @@ void THtmlChatEdit::PasteText(const std::string& text) {
 
 void THtmlChatEdit::SetPlainText(const std::string& text) {
     wb_->setPlainText(GbkToQString(text));
+    ApplyTextColor();
 }
 
 void THtmlChatEdit::SetHtml(const std::string& html) {
     wb_->setHtml(GbkToQString(html));
     wb_->moveCursor(QTextCursor::End);
+    ApplyTextColor();
 }
 
 void THtmlChatEdit::ClearEditor() {
     wb_->clear();
+    ApplyTextColor();
+}
+
+void THtmlChatEdit::ApplyTextColor() {
+    QTextCharFormat format;
+    format.setForeground(textColor_);
+    QTextCursor all(wb_->document());
+    all.select(QTextCursor::Document);
+    all.mergeCharFormat(format);
+    wb_->mergeCurrentCharFormat(format);
 }
 
 void THtmlChatEdit::FocusEditor() {
@@ -288,8 +302,10 @@ void THtmlChatEdit::SetChatFont(int styles, const std::string& name, std::uint32
     font.setUnderline((styles & kFontUnderline) != 0);
     wb_->document()->setDefaultFont(font);
     QPalette palette = wb_->palette();
-    palette.setColor(QPalette::Text, QColor(GbkToQString(ColorToHtml(color))));
+    textColor_ = QColor(GbkToQString(ColorToHtml(color)));
+    palette.setColor(QPalette::Text, textColor_);
     wb_->setPalette(palette);
+    ApplyTextColor();
     FontStyle = BuildFontStyle(styles, name, color, size);
 }
 

@@ -4,6 +4,7 @@
 // brackets into entities (ConvertEditorHtml). Text crosses as GBK bytes.
 #pragma once
 
+#include <QColor>
 #include <QTextEdit>
 #include <QWidget>
 #include <cstdint>
@@ -90,6 +91,9 @@ class THtmlChatEdit : public QWidget {
 
   private:
     void PressEnter();
+    // The chosen colour as the typed text's own format: the skin's widget
+    // colour would win over the palette.
+    void ApplyTextColor();
 
     TChatEditBox* wb_;
     QMenu* menu_;
@@ -99,4 +103,5 @@ class THtmlChatEdit : public QWidget {
     QAction* miCut_;
     QAction* miClear_;
     std::string emotionFolder_;
+    QColor textColor_{Qt::black};
 };

@@ -268,7 +268,7 @@ void THtmlChatView::InsertLine(const std::string& html) {
 
 void THtmlChatView::InsertBlocks(QTextCursor& cursor, const std::string& html, int id) {
     const int first = cursor.blockNumber();
-    cursor.insertHtml(GbkToQString(WithoutTrailingBreak(html)));
+    cursor.insertHtml(GbkToQString(StyleColorsForDisplay(WithoutTrailingBreak(html))));
     const int last = cursor.blockNumber();
     QTextBlock block = wb_->document()->findBlockByNumber(first);
     for (int n = first; n <= last && block.isValid(); ++n, block = block.next()) {

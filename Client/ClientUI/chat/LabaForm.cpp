@@ -15,6 +15,7 @@
 TfrmLaba::TfrmLaba(QWidget* owner)
     : TChatComposeWindow(owner, TFontKey::Laba, kMaxLength, kFontSize) {
     setWindowTitle(GbkToQString(GbkText("小喇叭")));
+    SetCentredOnScreen(true);
     btnOK = new QPushButton(GbkToQString(GbkText("发送喇叭")), this);
     lblaba = new QLabel(GbkToQString(GbkText("发送小喇叭，每条将扣除2000金币")), this);
     CheckBoxLaba = new QRadioButton(GbkToQString(GbkText("小喇叭")), this);

@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QProcess>
 #include <QString>
 #include <QUrl>
 #include <array>
@@ -306,9 +307,30 @@ QUrl ShellTargetUrl(std::string_view target) {
     return QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
 }
 
+bool WebBrowserKnown() {
+    if (!qEnvironmentVariableIsEmpty("BROWSER")) {
+        return true;
+    }
+    // The desktop's opener starts whatever handles the scheme; without a
+    // handler it fails where nobody sees it.
+    QProcess query;
+    query.start(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"),
+                                             QStringLiteral("x-scheme-handler/http")});
+    if (!query.waitForFinished(3000)) {
+        query.kill();
+        query.waitForFinished(1000);
+        return false;
+    }
+    return query.exitCode() == 0 && !query.readAllStandardOutput().trimmed().isEmpty();
+}
+
 bool OpenInShell(std::string_view target) {
     const QUrl url = ShellTargetUrl(target);
     if (!url.isValid()) {
+        return false;
+    }
+    if ((url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https")) &&
+        !WebBrowserKnown()) {
         return false;
     }
     return QDesktopServices::openUrl(url);

@@ -44,8 +44,11 @@ std::optional<std::uint32_t> ProgramVersion();
 
 // Opens an address (any text starting with a scheme such as "http:") or a
 // local file with the desktop's default handler. Returns false when nothing
-// could be started.
+// could be started, web addresses included when the system knows no browser.
 bool OpenInShell(std::string_view target);
+// Whether the system names a web browser ($BROWSER or the desktop's http
+// handler).
+bool WebBrowserKnown();
 // What OpenInShell hands to the desktop: the address itself, or a file URL of
 // the absolute path.
 QUrl ShellTargetUrl(std::string_view target);

@@ -1,11 +1,23 @@
 #include "foundation/ChatApplication.h"
 
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMetaObject>
+#include <QTranslator>
 #include <exception>
 
 #include "foundation/APIUtils.h"
 
-TChatApplication::TChatApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+TChatApplication::TChatApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    // Qt's own texts (standard buttons, the colour dialog) in the program's
+    // language, from the system's Qt translations.
+    auto* qtTexts = new QTranslator(this);
+    if (qtTexts->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"),
+                      QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        installTranslator(qtTexts);
+    else
+        delete qtTexts;
+}
 
 TChatApplication::~TChatApplication() = default;
 

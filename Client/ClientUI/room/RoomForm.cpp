@@ -1,5 +1,6 @@
 #include "room/RoomForm.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
@@ -267,6 +268,7 @@ void TfrmRoom::ShowBox(QWidget* owner, const std::string& text, const char* capt
     }
     QMessageBox box(icon == TBoxIcon::Error ? QMessageBox::Critical : QMessageBox::Information,
                     GbkToQt(RoomText(caption)), GbkToQt(text), QMessageBox::Ok, owner);
+    box.button(QMessageBox::Ok)->setText(QString::fromUtf8("确定"));
     box.exec();
 }
 
@@ -276,8 +278,8 @@ void TfrmRoom::SetCloseHandler(std::function<void(TGiftStatistic&)> handler) {
     closeHandler_ = std::move(handler);
 }
 
-void TfrmRoom::AddRoomServer(std::uint32_t address) {
-    session_.AddRoomServer(address);
+void TfrmRoom::AddRoomServer(std::uint32_t address, std::uint16_t port) {
+    session_.AddRoomServer(address, port);
 }
 
 void TfrmRoom::SetReconnectInterval(int milliseconds) {

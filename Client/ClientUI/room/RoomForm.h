@@ -58,7 +58,7 @@ class TfrmRoom : public QWidget,
     QWidget* Window() override { return this; }
     std::int32_t RoomId() const override { return session_.RoomId(); }
     void SetCloseHandler(std::function<void(TGiftStatistic&)> handler) override;
-    void AddRoomServer(std::uint32_t address) override;
+    void AddRoomServer(std::uint32_t address, std::uint16_t port = 0) override;
     void SetReconnectInterval(int milliseconds) override;
     void OpenRoom(std::int32_t roomId, std::int32_t userId, bool hidden, std::uint16_t hallValue,
                   const std::string& passwordDigest, const std::string& roomPassword) override;
@@ -66,6 +66,7 @@ class TfrmRoom : public QWidget,
     // IRoomHost.
     IClientEngine* Engine() const override { return session_.Engine(); }
     const TMyInfo* GetMyInfo() const override { return session_.GetMyInfo(); }
+    bool InRoom() const override { return session_.InRoom(); }
     std::int32_t MyUserId() const override { return session_.MyUserId(); }
     void ShowSystemLine(const std::string& text) override;
     const std::string& PasswordDigest() const override { return session_.PasswordDigest(); }

@@ -47,8 +47,9 @@ bool TRoomSession::Load(IClientViewSink* sink) {
     return true;
 }
 
-void TRoomSession::AddRoomServer(std::uint32_t address) {
-    serverList_.push_back(std::to_string(address));
+void TRoomSession::AddRoomServer(std::uint32_t address, std::uint16_t port) {
+    serverList_.push_back(std::to_string(address) +
+                          (port != 0 ? ":" + std::to_string(port) : std::string()));
 }
 
 void TRoomSession::SetReconnectInterval(int milliseconds) {
@@ -76,7 +77,13 @@ void TRoomSession::ConnectRoom() {
     }
     engine_->ClearServers();
     for (const std::string& server : serverList_) {
-        engine_->AddServer(static_cast<std::uint32_t>(std::stoul(server)));
+        const auto colon = server.find(':');
+        const auto address = static_cast<std::uint32_t>(std::stoul(server));
+        if (colon == std::string::npos)
+            engine_->AddServer(address);
+        else
+            engine_->AddServerPort(
+                address, static_cast<std::uint16_t>(std::stoul(server.substr(colon + 1))));
     }
     DebugLine("room " + std::to_string(roomId_) + " entering through " +
               std::to_string(serverList_.size()) + " server(s)");
@@ -86,7 +93,11 @@ void TRoomSession::ConnectRoom() {
 
 void TRoomSession::Entered() {
     tmrReConnect_.stop();
+    // The last line was "reconnecting": say that the room is back.
+    if (reconnect_.Reconnecting())
+        view_.ShowSystemLine(RoomText("已重新连接到房间。"));
     reconnect_.Entered();
+    inRoom_ = true;
     EnterCount += 1;
 }
 
@@ -98,6 +109,7 @@ bool TRoomSession::EnterFailed(const std::string& text) {
 void TRoomSession::Disconnected(const std::string& text, std::int32_t mode) {
     if (closing_)
         return;
+    inRoom_ = false;
     view_.StopVideo();
     roster_.ClearUsers();
     if (mode == 0) {

@@ -57,7 +57,8 @@ class TRoomSession {
     bool Load(IClientViewSink* sink);
 
     // The hall's calls, in this order.
-    void AddRoomServer(std::uint32_t address);
+    // Port 0: the engine's default port.
+    void AddRoomServer(std::uint32_t address, std::uint16_t port = 0);
     void SetReconnectInterval(int milliseconds);
     void OpenRoom(std::int32_t roomId, std::int32_t userId, bool hidden, std::uint16_t hallValue,
                   const std::string& passwordDigest, const std::string& roomPassword);
@@ -79,6 +80,9 @@ class TRoomSession {
     void tmrReConnectTimer();
 
     IClientEngine* Engine() const { return engine_; }
+    // From an entry until the connection is lost: whether anything sent
+    // can reach the room.
+    bool InRoom() const { return inRoom_ && engine_ != nullptr; }
     // Null until the engine has entered the room.
     const TMyInfo* GetMyInfo() const;
     const TRoomInfo* GetRoomInfo() const;
@@ -108,6 +112,7 @@ class TRoomSession {
     bool closing_ = false;
     bool left_ = false;
     bool reloadPending_ = false;
+    bool inRoom_ = false;
 
     std::int32_t roomId_ = 0;
     std::int32_t entryUserId_ = 0;

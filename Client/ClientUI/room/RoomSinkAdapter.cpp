@@ -99,7 +99,8 @@ void TRoomSinkAdapter::OnUserEnter(std::int32_t user, const char* nickName, std:
                                    std::uint16_t role, std::uint16_t level, std::uint16_t star,
                                    std::int16_t micType, std::uint8_t camera, std::uint8_t hidden,
                                    std::uint8_t chatBanned, std::int32_t sealKey) {
-    if (hidden != 0 && !rank::IsHighestRank(room_.Session().MyRole()))
+    // A user always sees himself, however he entered.
+    if (hidden != 0 && !rank::IsHighestRank(room_.Session().MyRole()) && user != room_.MyUserId())
         return;
     room_.Session().Roster().AddUser(user, Str(nickName), role, level, star, micType, face,
                                      camera != 0, hidden != 0, chatBanned != 0,

@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QLabel>
+#include <QToolButton>
 
 namespace {
 // The maker lines are deployment texts.
@@ -27,6 +28,12 @@ TfrmAbout::TfrmAbout(QWidget* parent) : QDialog(parent) {
     lbApp->setFont(big);
     for (QLabel* l : {lbApp, lbCompany, lbCompanyEn})
         l->installEventFilter(this);
+    btnClose = new QToolButton(this);
+    btnClose->setObjectName("btnClose");
+    btnClose->setText(QString::fromUtf8("×"));
+    btnClose->setToolTip(QString::fromUtf8("关闭"));
+    btnClose->setAutoRaise(true);
+    connect(btnClose, &QToolButton::clicked, this, &QDialog::close);
 }
 
 void TfrmAbout::showEvent(QShowEvent* event) {
@@ -52,6 +59,8 @@ void TfrmAbout::PlaceLabels() {
     lbApp->move(left, 30);
     lbCompany->move(left + lbApp->width() + 20, 30 + lbApp->height() - lbCompany->height());
     lbCompanyEn->move((width() - lbCompanyEn->width()) / 2, 30 + lbApp->height() + 16);
+    btnClose->adjustSize();
+    btnClose->move(width() - btnClose->width() - 4, 4);
 }
 
 void TfrmAbout::mousePressEvent(QMouseEvent*) {

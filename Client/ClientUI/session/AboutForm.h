@@ -5,6 +5,7 @@
 #include <QDialog>
 
 class QLabel;
+class QToolButton;
 
 class TfrmAbout : public QDialog {
     Q_OBJECT
@@ -15,6 +16,8 @@ class TfrmAbout : public QDialog {
     QLabel* lbApp;
     QLabel* lbCompany;
     QLabel* lbCompanyEn;
+    // The borderless box's own close button, top right.
+    QToolButton* btnClose;
 
   protected:
     void showEvent(QShowEvent* event) override;

@@ -12,7 +12,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
@@ -28,6 +27,7 @@
 #include "foundation/APIUtils.h"
 #include "foundation/AppPaths.h"
 #include "foundation/Globals.h"
+#include "foundation/ProgramStart.h"
 #include "foundation/ResModule.h"
 #include "foundation/SkinData.h"
 #include "foundation/UserPaths.h"
@@ -194,15 +194,17 @@ void TfrmHall::BuildForm() {
     client->addWidget(wbHall);
     column->addWidget(pnlclient, 1);
 
-    auto open = [](int entry) { return [entry] { OpenInShell(WebAddress(entry)); }; };
+    auto open = [this](int entry) {
+        return [this, entry] { OpenWebPage(this, WebAddress(entry)); };
+    };
     connect(btnHomePage, &QToolButton::clicked, this, open(0));
     connect(btnHT, &QToolButton::clicked, this, open(2));
     connect(btnExchange, &QToolButton::clicked, this, open(15));
     // The add-gold address takes the user and a room owner; the hall has
     // no room, so the owner is 0.
     connect(btnAddGoldScore, &QToolButton::clicked, this, [this] {
-        OpenInShell(
-            FormatWebAddress(4, {static_cast<long long>(session_->User().UserNumber), 0LL}));
+        OpenWebPage(
+            this, FormatWebAddress(4, {static_cast<long long>(session_->User().UserNumber), 0LL}));
     });
     connect(btnHelp, &QToolButton::clicked, this, open(16));
     connect(btnNetChoose, &QToolButton::clicked, this, &TfrmHall::btnNetChooseClick);
@@ -283,12 +285,12 @@ void TfrmHall::LoginAccepted(const THallUser& user) {
     lbGoldScore->setText(QString::number(user.Gold));
     lbGiftScore->setText(QString::number(user.GiftPoints));
     lbName->setText(QString("%1(%2)").arg(Qt8(user.NickName)).arg(user.UserNumber));
-    lbLevel->setText(Qt8(LevelTitle(static_cast<std::uint8_t>(user.Role), user.Level, user.Star)));
+    lbLevel->setText(Qt8(HallLevelText(user.Role, user.Level, user.Star)));
 }
 
 void TfrmHall::OpenUserInfo() {
-    OpenInShell(FormatWebAddress(
-        17, {static_cast<long long>(session_->User().UserNumber), PasswordDigest()}));
+    OpenWebPage(this, FormatWebAddress(17, {static_cast<long long>(session_->User().UserNumber),
+                                            PasswordDigest()}));
 }
 
 bool TfrmHall::eventFilter(QObject* watched, QEvent* event) {
@@ -403,7 +405,7 @@ void TfrmHall::OpenRoom(const TRoomCommand& room, bool hidden, const std::string
     PrepareRoom(*window);
     const auto& servers = session_->RoomServers();
     for (const TRoomServer& s : servers)
-        window->AddRoomServer(s.Address);
+        window->AddRoomServer(s.Address, s.Port);
     window->SetReconnectInterval(RoomReconnectInterval(servers.size()));
     window->OpenRoom(room.RoomId, user.UserNumber, hidden, room.HallValue, PasswordDigest(),
                      password);
@@ -478,7 +480,8 @@ void TfrmHall::closeEvent(QCloseEvent* event) {
             exitMsg_ = new TfrmExitMsg(this);
         const int result = exitMsg_->exec();
         if (result == 6) {
-            QProcess::startDetached(QString::fromStdString(ProgramFilePath()), {});
+            // Without this process's descriptors: its browser helpers end with it.
+            StartProgramClean(ProgramFilePath());
         } else if (result != 1) {
             event->ignore();
             return;

@@ -1,9 +1,17 @@
 #include "session/HallRules.h"
 
+#include "common/CodeTables.h"
 #include "common/GbkText.h"
 #include "common/Ranks.h"
 #include "common/TextUtils.h"
 #include "session/RoomAddress.h"
+
+std::string HallLevelText(int role, int level, int star) {
+    std::string title =
+        LevelTitle(static_cast<std::uint8_t>(role), static_cast<std::uint16_t>(level),
+                   static_cast<std::uint16_t>(star));
+    return title.empty() ? Utf8ToGbk("游客") : title;
+}
 
 bool RoomAllowed(std::uint16_t level, std::uint16_t role, int openRooms) {
     return openRooms < rank::OpenRoomLimit(role, level);
@@ -27,10 +35,19 @@ std::optional<TRoomServer> ParseRoomServerEntry(std::string_view entry,
     auto line = ParseDecimal(items[1]);
     if (!line || *line < INT32_MIN || *line > INT32_MAX)
         return std::nullopt;
-    std::uint32_t address = resolve(items[0]);
+    std::string host = items[0];
+    std::uint16_t port = 0;
+    if (auto colon = host.rfind(':'); colon != std::string::npos) {
+        auto number = ParseDecimal(std::string_view(host).substr(colon + 1));
+        if (!number || *number < 1 || *number > 65535)
+            return std::nullopt;
+        port = static_cast<std::uint16_t>(*number);
+        host.resize(colon);
+    }
+    std::uint32_t address = resolve(host);
     if (address == 0)
         return std::nullopt;
-    return TRoomServer{address, static_cast<std::int32_t>(*line)};
+    return TRoomServer{address, static_cast<std::int32_t>(*line), port};
 }
 
 void AddRoomServer(std::vector<TRoomServer>& servers, const TRoomServer& server,

@@ -96,8 +96,8 @@ void THallSession::OnConnected(long error) {
             hallServers_.erase(hallServers_.begin());
         if (!hallServers_.empty())
             ConnectFirst();
-        else
-            Fail(TextTimedOut());
+        else  // a refusal is no time-out
+            Fail(error == kSocketTimedOut ? TextTimedOut() : TextNoServer());
         return;
     }
     std::int32_t number = ParseAccountNumber(TrimBlanks(view_.AccountText())).value_or(0);

@@ -92,6 +92,7 @@ TfrmLogin::TfrmLogin(ILoginHall& hall, QWidget* parent) : QDialog(parent), hall_
     grid->addWidget(lbPwd, 2, 0);
     grid->addWidget(edtPassword, 2, 1, 1, 2);
     auto* checks = new QHBoxLayout;
+    checks->setSpacing(16);  // the two check boxes' texts must not touch
     checks->addWidget(ckNotepwd);
     checks->addWidget(ckAutoLogin);
     checks->addStretch();
@@ -215,6 +216,39 @@ void TfrmLogin::Message(const std::string& text, const std::string& caption) {
     ShowMessage(this, text, caption, QMessageBox::Critical);
 }
 
+namespace {
+
+// The character a key press types: Enter and backspace as 13 and 8, nothing
+// (0) for keys that type none (arrows, modifiers, Tab, Esc, Delete: Delete
+// types U+007F and goes on to the line edit, which deletes).
+char32_t TypedCharacter(const QKeyEvent* key) {
+    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+        return 13;
+    if (key->key() == Qt::Key_Backspace)
+        return 8;
+    const QString text = key->text();
+    if (text.isEmpty() || text[0].unicode() < ' ' || text[0].unicode() == 0x7F)
+        return 0;
+    return text.toUcs4().value(0);
+}
+
+bool TypesCharacter(const QKeyEvent* key) {
+    const char32_t ch = TypedCharacter(key);
+    return ch != 0 && ch != 8;
+}
+
+}  // namespace
+
+// Esc would reject the dialog and so end the program: the window closes only
+// on a login or a version mismatch.
+void TfrmLogin::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
 bool TfrmLogin::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
@@ -222,30 +256,15 @@ bool TfrmLogin::eventFilter(QObject* watched, QEvent* event) {
             return AccountKeyPress(key);
         if (watched == edtPassword)
             return PasswordKeyPress(key);
-        if (watched == btnLogin && !key->text().isEmpty()) {
+        // Keys that type something start the login; Tab and Esc keep their
+        // meaning (focus, nothing).
+        if (watched == btnLogin && TypesCharacter(key)) {
             btnLoginClick();
             return true;
         }
     }
     return QDialog::eventFilter(watched, event);
 }
-
-namespace {
-
-// The character a key press types: Enter and backspace as 13 and 8, nothing
-// (0) for keys that type none (arrows, modifiers).
-char32_t TypedCharacter(const QKeyEvent* key) {
-    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
-        return 13;
-    if (key->key() == Qt::Key_Backspace)
-        return 8;
-    const QString text = key->text();
-    if (text.isEmpty() || text[0].unicode() < ' ')
-        return 0;
-    return text.toUcs4().value(0);
-}
-
-}  // namespace
 
 bool TfrmLogin::AccountKeyPress(QKeyEvent* key) {
     const char32_t ch = TypedCharacter(key);
@@ -326,6 +345,13 @@ void TfrmLogin::CompleteLogin(int outcome) {
     const std::string account = AccountText();
     if (hall_.AcquireAccountLock(account)) {
         done(1);
+        // The window stays for its texts; its banner page is not seen again
+        // and would keep its share of the browser engine.
+        if (wbLoginBar) {
+            wbLoginBar->deleteLater();
+            wbLoginBar = nullptr;
+            imgLoginbar->show();
+        }
         CurrentUserId = account;
         SaveProfileAfterLogin(TrimBlanks(account), PasswordText(), RememberPassword(),
                               loginKind_ == 2);
@@ -374,8 +400,10 @@ void TfrmLogin::btnRegistClick() {
 }
 
 void TfrmLogin::wbLoginBarNavigateComplete2(bool) {
+    if (!wbLoginBar)
+        return;
     wbLoginBar->HasElement("successed", [this](bool found) {
-        if (!found)
+        if (!found || !wbLoginBar)
             return;
         wbLoginBar->setFixedSize(imgLoginbar->size());
         imgLoginbar->hide();

@@ -23,8 +23,8 @@ class IRoomWindow {
     // Called by the hall, in this order, once each (AddRoomServer once per
     // room server).
     virtual void SetCloseHandler(std::function<void(TGiftStatistic&)> handler) = 0;
-    // IPv4 address in network byte order.
-    virtual void AddRoomServer(std::uint32_t address) = 0;
+    // IPv4 address in network byte order; port 0: the room service's usual one.
+    virtual void AddRoomServer(std::uint32_t address, std::uint16_t port = 0) = 0;
     virtual void SetReconnectInterval(int milliseconds) = 0;
     // Texts are GBK.
     virtual void OpenRoom(std::int32_t roomId, std::int32_t userId, bool hidden,

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 
 #include "common/GbkText.h"
+#include "foundation/APIUtils.h"
 
 QString Qt8(std::string_view gbk) {
     return QString::fromStdString(GbkToUtf8(gbk));
@@ -17,6 +18,15 @@ void ShowMessage(QWidget* owner, const std::string& gbkText, const std::string& 
     QMessageBox box(icon, Qt8(gbkCaption), Qt8(gbkText), QMessageBox::Ok, owner);
     box.button(QMessageBox::Ok)->setText(QString::fromUtf8("确定"));
     box.exec();
+}
+
+void OpenWebPage(QWidget* owner, const std::string& address) {
+    if (address.empty() || OpenInShell(address))
+        return;
+    ShowMessage(
+        owner,
+        Utf8ToGbk("没有找到可以打开网页的浏览器。请安装浏览器，或在其他浏览器中打开：\n") + address,
+        Utf8ToGbk("提示"), QMessageBox::Information);
 }
 
 bool AskYesNo(QWidget* owner, const std::string& gbkText, const std::string& gbkCaption,

@@ -1,5 +1,7 @@
 #include "session/WebBrowser.h"
 
+#include <QCoreApplication>
+#include <QQuickWindow>
 #include <QWebEngineProfile>
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
@@ -25,6 +27,10 @@ void InstallRoomHandler(QWebEngineProfile* profile) {
         return;
     profile->installUrlSchemeHandler("room", new TRoomSchemeHandler(profile));
 }
+
+// Measured with tools/mem-bench.sh (see the README's figures).
+constexpr const char* kLeanSwitches =
+    "--renderer-process-limit=1 --disable-gpu --enable-low-end-device-mode";
 
 }  // namespace
 
@@ -72,6 +78,27 @@ void TWebBrowser::ElementTexts(const QStringList& ids, std::function<void(QVaria
             "if(e&&e instanceof HTMLElement)r[id]=e.innerText;});return r;})()")
             .arg(quoted.join(','));
     page_->runJavaScript(script, [done](const QVariant& v) { done(v.toMap()); });
+}
+
+void UseLeanBrowserEngine() {
+    // The pages are drawn in software: no OpenGL context and no GL driver in
+    // the process (a software driver alone maps tens of megabytes). The
+    // shared GL contexts the engine would want are then not needed either.
+    // CHATROOM_BROWSER_GL=1 keeps OpenGL.
+    if (qgetenv("CHATROOM_BROWSER_GL") == "1") {
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    } else {
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+        if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION"))
+            qputenv("QT_XCB_GL_INTEGRATION", "none");
+    }
+    QByteArray lean = qEnvironmentVariableIsSet("CHATROOM_BROWSER_SWITCHES")
+                          ? qgetenv("CHATROOM_BROWSER_SWITCHES")
+                          : QByteArray(kLeanSwitches);
+    const QByteArray given = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    if (!given.isEmpty())
+        lean = given + ' ' + lean;
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", lean.trimmed());
 }
 
 void RegisterRoomScheme() {

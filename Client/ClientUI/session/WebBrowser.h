@@ -49,3 +49,10 @@ class TWebBrowser : public QWebEngineView {
 // The "room" scheme of the lobby's room commands; must run before the
 // application object is created.
 void RegisterRoomScheme();
+
+// The browser engine's command-line switches that keep its memory small (one
+// renderer process for every page, no separate GPU process, ...), added to
+// those the user gives in QTWEBENGINE_CHROMIUM_FLAGS; must run before the
+// engine starts. CHATROOM_BROWSER_SWITCHES replaces the program's own
+// choice (the memory benchmark compares them).
+void UseLeanBrowserEngine();

@@ -23,6 +23,7 @@
 #include "ModuleApplication.h"
 #include "common/Framing.h"
 #include "common/GbkText.h"
+#include "common/NoticeHtml.h"
 #include "common/RoomProtocol.h"
 #include "modules/ClientEngineInf.h"
 #include "modules/RefCounted.h"
@@ -126,7 +127,8 @@ class Core : public std::enable_shared_from_this<Core> {
     }
 
     IClientViewSink* sink = nullptr;
-    std::vector<std::uint32_t> servers;
+    // Address (network byte order) and port; port 0 is the module's default.
+    std::vector<std::pair<std::uint32_t, std::uint16_t>> servers;
     TMyInfo me_;
     TRoomInfo info_{};
     TRoomTexts texts_{};
@@ -316,8 +318,9 @@ class Core : public std::enable_shared_from_this<Core> {
         sink->OnHorn(html.c_str());
     }
     void Handle(const room::RollingTipMsg& m) {
+        // Tips carry the room's notices, which owners write in HTML.
         if (sink)
-            sink->OnRollingTip(room::SanitizeBody(m.html).c_str(), m.kind);
+            sink->OnRollingTip(SafeNoticeHtml(m.html).c_str(), m.kind);
     }
     void Handle(const room::RoomNoteMsg& m) {
         if (sink)
@@ -397,8 +400,8 @@ class Core : public std::enable_shared_from_this<Core> {
         Mailbox().Put({shared_from_this(), 0, {}, std::move(task)});
     }
 
-    void NetStart(std::uint64_t gen, std::vector<std::uint32_t> list, std::uint16_t port,
-                  std::shared_ptr<std::string> enterFrame) {
+    void NetStart(std::uint64_t gen, std::vector<std::pair<std::uint32_t, std::uint16_t>> list,
+                  std::uint16_t port, std::shared_ptr<std::string> enterFrame) {
         NetClose(netGen_, false);
         netGen_ = gen;
         candidates_ = std::move(list);
@@ -428,8 +431,10 @@ class Core : public std::enable_shared_from_this<Core> {
         connected_ = false;
         // Addresses arrive in network byte order, as they lie in memory.
         asio::ip::address_v4::bytes_type bytes;
-        std::memcpy(bytes.data(), &candidates_[index], 4);
-        tcp::endpoint endpoint(asio::ip::address_v4(bytes), port_);
+        std::memcpy(bytes.data(), &candidates_[index].first, 4);
+        const std::uint16_t port =
+            candidates_[index].second != 0 ? candidates_[index].second : port_;
+        tcp::endpoint endpoint(asio::ip::address_v4(bytes), port);
         socket_->async_connect(endpoint,
                                [self = shared_from_this(), gen, index](const asio::error_code& ec) {
                                    if (gen != self->netGen_)
@@ -561,7 +566,7 @@ class Core : public std::enable_shared_from_this<Core> {
     std::int32_t roomId_ = 0;
     // Network side.
     std::uint64_t netGen_ = 0;
-    std::vector<std::uint32_t> candidates_;
+    std::vector<std::pair<std::uint32_t, std::uint16_t>> candidates_;
     std::uint16_t port_ = room::kDefaultPort;
     std::shared_ptr<std::string> enterFrame_;
     std::unique_ptr<tcp::socket> socket_;
@@ -592,7 +597,7 @@ class EngineObject final : public TRefCounted<IClientEngine, IID_IClientEngine> 
     EngineObject() : core_(std::make_shared<Core>()) {}
 
     void SetViewSink(IClientViewSink* sink) override { core_->sink = sink; }
-    void AddServer(std::uint32_t address) override { core_->servers.push_back(address); }
+    void AddServer(std::uint32_t address) override { core_->servers.emplace_back(address, 0); }
     void ClearServers() override { core_->servers.clear(); }
     void EnterRoom(std::int32_t roomId, std::int32_t userId, const char* roomPassword,
                    const char* passwordDigest, std::uint16_t hallValue, std::int32_t hidden,
@@ -700,6 +705,9 @@ class EngineObject final : public TRefCounted<IClientEngine, IID_IClientEngine> 
     }
     void CloseEngine() override { core_->Close(); }
     void SendShake(std::int32_t userId) override { core_->Send(room::SendShakeReq{userId}); }
+    void AddServerPort(std::uint32_t address, std::uint16_t port) override {
+        core_->servers.emplace_back(address, port);
+    }
 
   private:
     ~EngineObject() override { core_->Close(); }

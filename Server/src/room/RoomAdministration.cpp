@@ -2,6 +2,7 @@
 // room's settings.
 #include "RoomCore.h"
 #include "common/NetUtils.h"
+#include "room/RoomCommandRules.h"
 
 namespace roomsvc {
 
@@ -147,10 +148,40 @@ void Core::Handle(Room& r, Member& m, const room::SetBanChatReq& q) {
     t->banUntilMs = until;
     BroadcastAbout(r, *t,
                    Make(room::UserBanChatMsg{t->id, static_cast<std::uint8_t>(q.on ? 1 : 0)}));
+    ScheduleBanEnd();
+}
+
+void Core::ScheduleBanEnd() {
+    std::int64_t first = 0;
+    for (auto& [id, r] : rooms_)
+        for (auto& [uid, m] : r.members)
+            if (m.banUntilMs > 0 && (first == 0 || m.banUntilMs < first))
+                first = m.banUntilMs;
+    banEnd_.cancel();
+    if (first == 0 || stopped_)
+        return;
+    banEnd_.expires_after(std::chrono::milliseconds(std::max<std::int64_t>(first - NowMs(), 0)));
+    banEnd_.async_wait([weak = weak_from_this()](const asio::error_code& ec) {
+        if (auto self = weak.lock(); self && !ec)
+            self->EndChatBans();
+    });
+}
+
+void Core::EndChatBans() {
+    const std::int64_t now = NowMs();
+    for (auto& [id, r] : rooms_)
+        for (auto& [uid, m] : r.members)
+            if (m.banUntilMs > 0 && m.banUntilMs <= now) {
+                m.banUntilMs = 0;
+                BroadcastAbout(r, m, Make(room::UserBanChatMsg{m.id, 0}));
+            }
+    ScheduleBanEnd();
 }
 
 void Core::Handle(Room& r, Member& m, const room::ModifyRoomInfoReq& q) {
-    if (!rules::MayEditRoom(m.Role())) {
+    // The same rights the settings dialog enables its controls by: a request
+    // touching anything the sender's rank may not change is refused whole.
+    if (!rules::MayChangeRoomInfo(r.info, q.info, q.infoChanged != 0, m.Role(), m.level)) {
         NoRight(m);
         return;
     }
@@ -162,13 +193,12 @@ void Core::Handle(Room& r, Member& m, const room::ModifyRoomInfoReq& q) {
         std::string name = TrimBlanks(in.RoomName.Get());
         if (!name.empty())
             info.RoomName.Set(name);
-        // Deputies are the owner's choice.
-        if (m.id == r.info.OwnerID.Get() || m.Role() >= 235) {
-            info.DeputyID1 = in.DeputyID1;
-            info.DeputyID2 = in.DeputyID2;
-            info.DeputyID3 = in.DeputyID3;
-            info.DeputyID4 = in.DeputyID4;
-        }
+        // Only the site master gets past the check above with a new agent number.
+        info.OwnerID = in.OwnerID;
+        info.DeputyID1 = in.DeputyID1;
+        info.DeputyID2 = in.DeputyID2;
+        info.DeputyID3 = in.DeputyID3;
+        info.DeputyID4 = in.DeputyID4;
         int speed = in.GiftSpeed.Get();
         if (speed == 200 || speed == 100 || speed == 66 || speed == 40 || speed == 20)
             info.GiftSpeed.Set(speed);

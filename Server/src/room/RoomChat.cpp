@@ -1,6 +1,7 @@
 // Public and private chat, temporary and system notices, horns, shakes and
 // dice.
 #include "RoomCore.h"
+#include "room/RoomCommandRules.h"
 
 namespace roomsvc {
 
@@ -14,6 +15,16 @@ bool IsColorWordCode(const std::string& body) {
     std::string rest = body.substr(kCode.size());
     return !rest.empty() && rest.size() <= 2 &&
            std::all_of(rest.begin(), rest.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+const std::string& TooLongText() {
+    static const std::string text = GBK("您输入的字数超过最大字符限制！");
+    return text;
+}
+
+const std::string& MemberOnlyText() {
+    static const std::string text = GBK("注册用户暂时无法使用此功能，请升级成VIP用户！");
+    return text;
 }
 
 }  // namespace
@@ -34,6 +45,19 @@ void Core::Handle(Room& r, Member& m, const room::ChatReq& q) {
     }
     if (TrimBlanks(q.body).empty())
         return;
+    // What the client checks before a line leaves.
+    if (q.autoReply && !rules::IsMember(m.level)) {
+        Notice(m, MemberOnlyText());
+        return;
+    }
+    if (rules::BodyTextBytes(q.body) > rules::kChatTextBytes) {
+        Notice(m, TooLongText());
+        return;
+    }
+    if (rules::HasMemberEmoticon(q.body) && !rules::MayUseMemberEmoticons(m.Role(), m.level)) {
+        Notice(m, GBK("您还不能发送会员表情，升级成VIP后才可以使用！"));
+        return;
+    }
     m.lastChat = now;
     bool whisper = q.whisper && q.toUser != 0;
     if (m.Role() != 255) {
@@ -90,6 +114,10 @@ void Core::Handle(Room& r, Member& m, const room::SendRoomNoticeReq& q) {
     }
     if (TrimBlanks(q.text).empty())
         return;
+    if (rules::BodyTextBytes(q.text) > rules::kRoomNoticeBytes) {
+        Notice(m, TooLongText());
+        return;
+    }
     Broadcast(r, Make(room::RoomNoticeLineMsg{m.id, m.nick, r.id, 0, room::SanitizeBody(q.text)}));
 }
 
@@ -100,17 +128,25 @@ void Core::Handle(Room& r, Member& m, const room::SendSystemNoticeReq& q) {
     }
     if (TrimBlanks(q.text).empty())
         return;
+    if (rules::BodyTextBytes(q.text) > rules::kSystemNoticeBytes + rules::kSystemNoticeLabelBytes) {
+        Notice(m, TooLongText());
+        return;
+    }
     BroadcastAll(
         Make(room::SystemNoticeLineMsg{m.id, m.nick, r.id, 0, room::SanitizeBody(q.text)}));
 }
 
 void Core::Handle(Room& r, Member& m, const room::SendHornReq& q) {
     if (!rules::MayHorn(m.level)) {
-        Notice(m, GBK("注册用户暂时无法使用此功能，请升级成VIP用户！"));
+        Notice(m, MemberOnlyText());
         return;
     }
     if (TrimBlanks(q.body).empty())
         return;
+    if (rules::BodyTextBytes(q.body) > rules::kHornBytes) {
+        Notice(m, TooLongText());
+        return;
+    }
     int price = q.world ? options_.worldHornPrice : options_.hornPrice;
     auto balance = store_.DebitGold(m.id, price);
     if (!balance) {

@@ -52,6 +52,7 @@ void Core::Stop() {
     if (stopped_)
         return;
     stopped_ = true;
+    banEnd_.cancel();
     if (server_)
         server_->Stop();
     rooms_.clear();

@@ -159,6 +159,10 @@ class Core : public std::enable_shared_from_this<Core>, public IRoomDirectory {
     void Handle(Room& r, Member& m, const room::SetManagerReq& q);
     void Handle(Room& r, Member& m, const room::PunishReq& q);
     void Handle(Room& r, Member& m, const room::SetBanChatReq& q);
+    // Timed chat bans end by themselves: the timer is set for the earliest
+    // end among the members present, and each ended ban is announced.
+    void ScheduleBanEnd();
+    void EndChatBans();
     void Handle(Room& r, Member& m, const room::ModifyRoomInfoReq& q);
 
     asio::io_context& io_;
@@ -176,6 +180,7 @@ class Core : public std::enable_shared_from_this<Core>, public IRoomDirectory {
     RoomMediaAdmission admission_;
     // Scratch space of one broadcast, kept to spare allocations per line.
     std::vector<net::Connection*> targets_;
+    asio::steady_timer banEnd_{io_};
 };
 
 }  // namespace roomsvc

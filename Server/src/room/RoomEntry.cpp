@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "RoomCore.h"
+#include "common/NoticeHtml.h"
 
 namespace roomsvc {
 
@@ -17,7 +18,7 @@ bool IsHexDigest(const std::string& d) {
 
 std::string NoteHtml(const std::string& notice) {
     return "<HTML><BODY style=\"margin:2; font:10pt; background-color:#FEE9BC\">" +
-           HtmlEscapeLine(notice) + "</BODY></HTML>";
+           SafeNoticeHtml(notice) + "</BODY></HTML>";
 }
 
 }  // namespace
@@ -183,6 +184,8 @@ void Core::FinishEntry(const std::shared_ptr<Session>& s, const room::EnterReq& 
     // Hidden entry is a privilege; others simply enter visibly.
     m.hidden = q.hidden && rules::MayEnterHidden(role, m.level);
     m.banUntilMs = store_.ChatBanUntil(r->id, m.id);
+    if (m.banUntilMs <= NowMs())
+        m.banUntilMs = 0;
     m.entered = Clock::now();
 
     if (r->Find(m.id))
@@ -193,6 +196,8 @@ void Core::FinishEntry(const std::shared_ptr<Session>& s, const room::EnterReq& 
     s->userId = m.id;
     Member& me = r->members.emplace(m.id, std::move(m)).first->second;
     admission_.Entered(r->id, me.id, me.ip);
+    if (me.banUntilMs > 0)
+        ScheduleBanEnd();
 
     room::EnterOkMsg ok;
     ok.roomId = r->id;
@@ -223,9 +228,11 @@ void Core::SendRoomTexts(Room& r, Member& m) {
     std::string note = r.texts.Notice1.Get(), tip = r.texts.Notice2.Get(),
                 line = r.texts.Notice3.Get();
     SendTo(m, room::RoomNoteMsg{NoteHtml(note)});
-    SendTo(m, room::RollingTipMsg{HtmlEscapeLine(tip), 1});
+    // Notices are kept as their owner typed them and shown as rich text,
+    // within the formatting subset.
+    SendTo(m, room::RollingTipMsg{SafeNoticeHtml(tip), 1});
     if (!line.empty())
-        SendTo(m, room::NoticeMsg{HtmlEscapeLine(line), 1});
+        SendTo(m, room::NoticeMsg{SafeNoticeHtml(line), 1});
 }
 
 void Core::Detach(Room& r, std::int32_t id, bool announce) {

@@ -86,13 +86,20 @@ void Core::ReleaseMic(Room& r, Member& m) {
         }
         m.mic = 0;
     } else if (m.mic >= 2) {
+        // Viewers lose the picture; the holder loses his own window (a
+        // manager's cancel comes from elsewhere) and each viewer from his
+        // list.
         Frame close = Make(room::VideoCloseMsg{m.id, room::kPrivateFrame});
         for (std::int32_t v : m.viewers) {
             if (Member* viewer = r.Find(v)) {
                 viewer->watching.erase(m.id);
                 SendTo(*viewer, close);
+                SendTo(m,
+                       room::PrivateMicViewerMsg{viewer->id, viewer->nick,
+                                                 static_cast<std::uint16_t>(viewer->level), 0, 0});
             }
         }
+        SendTo(m, close);
         m.viewers.clear();
         m.asks.clear();
         m.mic = 0;

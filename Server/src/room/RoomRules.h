@@ -94,9 +94,6 @@ inline bool MayQueryDetails(int role) {
 inline bool MayQueryIp(int role, int level) {
     return role > kDeputy || IsMemberGrade(level, kSuperManager);
 }
-inline bool MayEditRoom(int role) {
-    return role == kDeputy || role == kOwner || role >= kService;
-}
 inline bool MaySendRoomNotice(int role, bool roomAllows) {
     return role >= kRoomManager && (roomAllows || role >= kService);
 }

@@ -17,6 +17,7 @@ std::string FromDb(const std::string& utf8) {
 RoomSettingsRecord SettingsFrom(const TRoomInfo& i) {
     RoomSettingsRecord r;
     r.name = ToDb(i.RoomName.Get());
+    r.ownerId = i.OwnerID.Get();
     r.deputies = {i.DeputyID1.Get(), i.DeputyID2.Get(), i.DeputyID3.Get(), i.DeputyID4.Get()};
     r.giftSpeed = i.GiftSpeed.Get();
     r.allowDice = i.AllowDice != 0;

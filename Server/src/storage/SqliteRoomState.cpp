@@ -84,6 +84,7 @@ std::optional<RoomStateRecord> SqliteRoomState::LoadRoom(std::int32_t id) {
         RoomStateRecord room;
         room.id = id;
         room.ownerId = static_cast<std::int32_t>(s.Int(1));
+        room.settings.ownerId = room.ownerId;
         room.passwordHash = s.Text(2);
         RoomSettingsRecord& i = room.settings;
         i.name = s.Text(0);
@@ -127,8 +128,8 @@ bool SqliteRoomState::SaveRoom(std::int32_t id, const RoomSettingsRecord* i,
                               i->allowRoomNotice, i->showEnterLeave})
                 s.Bind(col++, flag ? 1 : 0);
             s.Bind(15, id).Step();
-            SqliteStmt n(db, "UPDATE rooms SET name=? WHERE id=?");
-            n.Bind(1, i->name).Bind(2, id).Step();
+            SqliteStmt n(db, "UPDATE rooms SET name=?, owner=? WHERE id=?");
+            n.Bind(1, i->name).Bind(2, i->ownerId).Bind(3, id).Step();
         }
         if (newPasswordHash) {
             SqliteStmt p(db, "UPDATE rooms SET password_hash=? WHERE id=?");

@@ -58,7 +58,7 @@ struct SeedAccount {
 // The demo set; the README lists the same accounts.
 const SeedAccount kSeedAccounts[] = {
     {10000, "admin", "站长", "admin123", 1, 1000000, 88000, 255, 1090, 0, 0, AccountStatus::Active},
-    {10001, "owner", "室主小王", "owner123", 2, 200000, 12000, 50, 1070, 2016, 0,
+    {10001, "owner", "室主小王", "owner123", 2, 200000, 12000, 50, 1050, 2016, 0,
      AccountStatus::Active},
     {10002, "vip", "蓝色会员", "vip123", 3, 50000, 3000, 1, 1010, 0, 1, AccountStatus::Active},
     {10003, "user", "普通用户", "user123", 4, 1000, 100, 1, 100, 0, 0, AccountStatus::Active},

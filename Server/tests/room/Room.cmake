@@ -9,6 +9,7 @@ if(CHATROOM_BUILD_TESTS AND TARGET ClientModule)
     SOURCES ${ROOM_TEST_DIR}/RoomTestApp.cpp ${ROOM_TEST_DIR}/RoomEntryTests.cpp
       ${ROOM_TEST_DIR}/RoomMicrophoneTests.cpp ${ROOM_TEST_DIR}/RoomChatTests.cpp
       ${ROOM_TEST_DIR}/RoomAdministrationTests.cpp ${ROOM_TEST_DIR}/RoomFanOutTests.cpp
+      ${ROOM_TEST_DIR}/RoomSettingsServiceTests.cpp
       ${ROOM_TEST_DIR}/EngineLinesTests.cpp
       ${ROOM_MODULE_DIR}/EngineLines.cpp
     LIBS ServerCore ClientModule)

@@ -60,13 +60,15 @@ TEST_F(RoomEngine, KickEndsTheSessionForGoodAndRanksAreCheckedByTheService) {
 TEST_F(RoomEngine, OwnerSettingsLockAndCloseTheRoom) {
     auto owner = In(1002, kOwner);
     auto user = In(1002, kUser);
+    auto admin = In(1002, kAdmin);
 
-    // A new password: later entries need it, and it is never sent back.
+    // A new password (the site master's: the demo owner's level may not set
+    // one): later entries need it, and it is never sent back.
     TRoomInfo info = *owner->engine->GetRoomInfo();
     TRoomTexts texts = *owner->engine->GetRoomTexts();
     info.HasPassword = 1;
     info.Password.Set("abc");
-    owner->engine->ModifyRoomInfo(&info, 1, &texts, 0);
+    admin->engine->ModifyRoomInfo(&info, 1, &texts, 0);
     ASSERT_TRUE(
         user->Wait([&](const Event&) { return user->engine->GetRoomInfo()->HasPassword == 1; }));
     EXPECT_EQ(owner->engine->GetRoomInfo()->Password.Get(), "");

@@ -109,6 +109,23 @@ TEST_F(RoomEngine, ChatPermissionsAndBansAreTheServicesDecision) {
     EXPECT_FALSE(admin->Wait(Named("OnUserBanChat"), a, 0ms));
 }
 
+TEST_F(RoomEngine, ATimedChatBanEndsByItselfAndIsAnnounced) {
+    auto owner = In(1001, kOwner);
+    auto user = In(1001, kUser);
+    std::size_t u = user->Mark(), o = owner->Mark();
+    owner->engine->SetBanChat(kUser.id, 2, 300, 1);
+    const auto ban = [](std::int64_t on) {
+        return Named("OnUserBanChat",
+                     [on](const Event& e) { return e.n[0] == kUser.id && e.n[1] == on; });
+    };
+    ASSERT_TRUE(user->Wait(ban(1), u));
+    EXPECT_TRUE(user->Wait(ban(0), u));
+    EXPECT_TRUE(owner->Wait(ban(0), o));
+    EXPECT_EQ(user->engine->GetMyInfo()->ChatBanned, 0);
+    user->engine->SendChat(0, "", 0, 0, "free again");
+    EXPECT_TRUE(owner->Wait(Line(1, 1, "free again"), o));
+}
+
 TEST_F(RoomEngine, VisitorsWaitBeforeSpeaking) {
     RoomHarness slow([](roomsvc::Options& o) { o.visitorQuietMs = 60000; });
     Client user(slow.Port());
@@ -186,19 +203,20 @@ TEST_F(RoomEngine, MyInfoNoticesShakeAndRoomSettings) {
     owner->engine->SendShake(kAdmin.id);
     EXPECT_TRUE(owner->Wait(Line(0, 0, G("过于频繁")), o));
 
-    // Settings: a plain user may not change them; the owner renames the room
-    // and sets the notes, which every client then holds.
+    // Settings: a plain user may not change them; the site master renames
+    // the room (the demo owner's level may not) and sets the notes, which
+    // every client then holds.
     TRoomInfo info = *user->engine->GetRoomInfo();
     TRoomTexts texts = *user->engine->GetRoomTexts();
     info.RoomName.Set("stolen");
     user->engine->ModifyRoomInfo(&info, 1, &texts, 0);
     EXPECT_TRUE(user->Wait(Line(0, 0, G("您没有权限执行此操作。")), u));
-    info = *owner->engine->GetRoomInfo();
+    info = *admin->engine->GetRoomInfo();
     info.RoomName.Set(G("新名字"));
     info.GiftSpeed.Set(40);
     texts.Notice1.Set("note one");
     texts.Greeting.Set("welcome{style}color:red");
-    owner->engine->ModifyRoomInfo(&info, 1, &texts, 1);
+    admin->engine->ModifyRoomInfo(&info, 1, &texts, 1);
     auto renamed = user->Wait(Named("OnRoomName"), u);
     ASSERT_TRUE(renamed);
     EXPECT_EQ(renamed->s[0], G("新名字"));

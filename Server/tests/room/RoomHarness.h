@@ -167,7 +167,7 @@ struct Account {
 };
 // The service's demo accounts.
 inline constexpr Account kAdmin{10000, "admin123"};    // role 255, level 1090
-inline constexpr Account kOwner{10001, "owner123"};    // owner of 1001 and 1002, level 1070
+inline constexpr Account kOwner{10001, "owner123"};    // owner of 1001 and 1002, level 1050
 inline constexpr Account kVip{10002, "vip123"};        // role 1, level 1010, 50000 gold
 inline constexpr Account kUser{10003, "user123"};      // role 1, level 100
 inline constexpr Account kPatrol{10006, "patrol123"};  // role 70

@@ -150,3 +150,33 @@ TEST_F(RoomEngine, InvitationsIpQueryAndDice) {
     vip->engine->ThrowDice(1);
     EXPECT_TRUE(vip->Wait(Line(0, 0, G("本房间不允许掷骰子。")), v));
 }
+
+TEST_F(RoomEngine, ACancelledPrivateMicEndsAtTheHolderToo) {
+    auto holder = In(1001, kOwner);
+    auto viewer = In(1001, kUser);
+    auto admin = In(1001, kAdmin);
+    holder->engine->RequestMic(2);
+    ASSERT_TRUE(holder->Wait(Named("OnVideoOpen")));
+    std::size_t h = holder->Mark(), v = viewer->Mark();
+    viewer->engine->ConnectPrivateMic(kOwner.id);
+    ASSERT_TRUE(viewer->Wait(Named("OnVideoOpen"), v));
+    ASSERT_TRUE(
+        holder->Wait(Named("OnPrivateMicViewer",
+                           [](const Event& e) { return e.n[0] == kUser.id && e.n[3] == 1; }),
+                     h));
+
+    // A manager cancels it: the viewer's picture, the holder's own window
+    // and the holder's viewer list all end.
+    h = holder->Mark();
+    v = viewer->Mark();
+    admin->engine->CancelMic(kOwner.id);
+    const auto privateClose = [](const Event& e) {
+        return e.n[0] == kOwner.id && e.n[1] == room::kPrivateFrame;
+    };
+    EXPECT_TRUE(viewer->Wait(Named("OnVideoClose", privateClose), v));
+    EXPECT_TRUE(holder->Wait(Named("OnVideoClose", privateClose), h));
+    EXPECT_TRUE(
+        holder->Wait(Named("OnPrivateMicViewer",
+                           [](const Event& e) { return e.n[0] == kUser.id && e.n[3] == 0; }),
+                     h));
+}

@@ -237,6 +237,7 @@ TYPED_TEST_P(StorageContract, RoomStateStartsAtDefaultsAndSavesPartsApart) {
 
     RoomSettingsRecord s = fresh->settings;
     s.name = "新名字";
+    s.ownerId = 10000;
     s.deputies = {10002, 10003, 0, 10006};
     s.giftSpeed = 40;
     s.allowDice = s.freePublicMic = s.freePrivateMic = s.allowColorWord = false;
@@ -246,6 +247,8 @@ TYPED_TEST_P(StorageContract, RoomStateStartsAtDefaultsAndSavesPartsApart) {
     ASSERT_TRUE(this->RoomState().SaveRoom(1001, &s, std::string("h1"), &t));
     auto saved = *this->RoomState().LoadRoom(1001);
     EXPECT_EQ(saved.settings.name, "新名字");
+    EXPECT_EQ(saved.ownerId, 10000);
+    EXPECT_EQ(saved.settings.ownerId, 10000);
     EXPECT_EQ(saved.settings.deputies, s.deputies);
     EXPECT_EQ(saved.settings.giftSpeed, 40);
     for (bool flag : {saved.settings.allowDice, saved.settings.freePublicMic,
@@ -260,6 +263,7 @@ TYPED_TEST_P(StorageContract, RoomStateStartsAtDefaultsAndSavesPartsApart) {
     // The hall lists the room under its new name and password.
     EXPECT_EQ(this->Rooms().FindRoom(1001)->name, "新名字");
     EXPECT_EQ(this->Rooms().FindRoom(1001)->passwordHash, "h1");
+    EXPECT_EQ(this->Rooms().FindRoom(1001)->ownerId, 10000);
 
     // Texts alone leave the settings and the password; an empty hash removes
     // the password.

@@ -36,6 +36,18 @@ QPoint AnchorPoint(QTextBrowser* wb, const QString& href) {
     return {-1, -1};
 }
 
+// The text colour of the first fragment holding `text`.
+QColor ColourOf(QTextDocument* doc, const QString& text) {
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            if (it.fragment().text().contains(text)) {
+                return it.fragment().charFormat().foreground().color();
+            }
+        }
+    }
+    return {};
+}
+
 QAction* ActionNamed(QMenu* menu, const char* utf8) {
     for (QAction* a : menu->actions()) {
         if (a->text() == QString::fromUtf8(utf8)) {
@@ -160,6 +172,18 @@ TEST_F(ChatViewTest, KeyTable) {
     EXPECT_EQ(view.Browser()->textCursor().selectedText(), "text");
     EXPECT_TRUE(view.HandleKey(Qt::Key_C, Qt::ControlModifier));
     EXPECT_EQ(QApplication::clipboard()->text(), "text");
+}
+
+TEST_F(ChatViewTest, MessageBodyShowsItsFontColourAndKeepsItsWireForm) {
+    const std::string line =
+        WrapMessageBody(G("font:bold 12pt 宋体; color=#ff0000"), "hot color=#00ff00") + "<BR>";
+    view.AppendLine(line);
+    view.AppendLine(WrapMessageBody(DefaultFontStyle(), "plain") + "<BR>");
+    QTextDocument* doc = view.Browser()->document();
+    EXPECT_EQ(ColourOf(doc, "hot"), QColor(0xFF, 0, 0));
+    EXPECT_EQ(ColourOf(doc, "plain"), QColor(Qt::black));
+    EXPECT_TRUE(doc->toPlainText().contains("color=#00ff00"));  // typed text stays as typed
+    EXPECT_EQ(view.ShownLines().front(), line);
 }
 
 TEST_F(ChatViewTest, RewrittenElementShowsItsLineAgain) {
@@ -291,6 +315,23 @@ TEST_F(ChatEditTest, ChatFontBuildsTheStyleString) {
     edit.SetChatFont(kFontItalic, "Arial", 0x00FF00, 9);
     EXPECT_EQ(edit.FontStyle, "font:italic 9pt Arial; color=#00ff00");
     EXPECT_FALSE(edit.Editor()->document()->defaultFont().bold());
+}
+
+TEST_F(ChatEditTest, TypedTextTakesTheChosenColour) {
+    const QColor red(0xFF, 0, 0);
+    QTest::keyClicks(edit.Editor(), "a");
+    edit.SetChatFont(0, G("宋体"), 255, 10);
+    QTest::keyClicks(edit.Editor(), "b");
+    edit.InsertEmoticon(AppDir + "emotions/", "12.gif");
+    QTest::keyClicks(edit.Editor(), "c");
+    QTextDocument* doc = edit.Editor()->document();
+    for (const char* text : {"a", "b", "c"}) {
+        EXPECT_EQ(ColourOf(doc, text), red) << text;
+    }
+    edit.ClearEditor();
+    QTest::keyClicks(edit.Editor(), "d");
+    EXPECT_EQ(ColourOf(doc, "d"), red);
+    EXPECT_EQ(edit.GetChatMessage(), WrapMessageBody(G("font:10pt 宋体; color=#ff0000"), "d"));
 }
 
 TEST_F(ChatEditTest, ContextMenuAndKeys) {

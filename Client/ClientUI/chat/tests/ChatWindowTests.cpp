@@ -7,6 +7,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTest>
 #include <QTextBrowser>
@@ -272,6 +273,21 @@ TEST_F(WindowTest, RoomNoticeAndSystemNoticeLimitsAndPrefix) {
     system.btnSendNotice->click();
     ASSERT_EQ(boxes.boxes.size(), 2u);
     EXPECT_EQ(boxes.boxes[1].Caption, G("提示"));
+}
+
+TEST_F(WindowTest, NoticesOpenCentredOnTheirOwnerAndTheHornOnTheScreen) {
+    QWidget owner;
+    owner.setGeometry(300, 200, 640, 480);
+    owner.show();
+    TfrmRoomNotice notice(&owner);
+    TfrmLaba horn(&owner);
+    notice.show();
+    horn.show();
+    const auto near = [](QPoint a, QPoint b) { return (a - b).manhattanLength() <= 2; };
+    EXPECT_TRUE(near(notice.frameGeometry().center(), owner.frameGeometry().center()))
+        << notice.x() << "," << notice.y();
+    EXPECT_TRUE(near(horn.frameGeometry().center(), horn.screen()->availableGeometry().center()))
+        << horn.x() << "," << horn.y();
 }
 
 TEST_F(WindowTest, RoomNotePageAndLinks) {

@@ -78,6 +78,7 @@ class FakeEngine final : public IClientEngine {
     void SetBanChat(std::int32_t, std::int32_t, std::int32_t, std::int32_t) override {}
     void CloseEngine() override { Record("CloseEngine"); }
     void SendShake(std::int32_t) override {}
+    void AddServerPort(std::uint32_t, std::uint16_t) override {}
 
   private:
     ~FakeEngine() = default;

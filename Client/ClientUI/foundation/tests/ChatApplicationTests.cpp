@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QColorDialog>
 #include <QDateTime>
 #include <QEventLoop>
+#include <QMessageBox>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -23,6 +26,14 @@ void Drain() {
     TestApplication().Post([&] { loop.quit(); });
     QTimer::singleShot(5000, &loop, &QEventLoop::quit);
     loop.exec();
+}
+
+TEST(ChatApplicationTest, QtsOwnTextsAreChinese) {
+    TestApplication();
+    QMessageBox box(QMessageBox::Information, "t", "x", QMessageBox::Ok | QMessageBox::Cancel);
+    EXPECT_EQ(box.button(QMessageBox::Ok)->text(), QString::fromUtf8("确定"));
+    EXPECT_EQ(box.button(QMessageBox::Cancel)->text(), QString::fromUtf8("取消"));
+    EXPECT_EQ(QColorDialog::tr("Select Color"), QString::fromUtf8("选择颜色"));
 }
 
 TEST(ChatApplicationTest, PostedTasksRunOnTheUiThreadInPostingOrder) {

@@ -150,6 +150,11 @@ void TRoomChat::MemberNotice() {
 // ---------------------------------------------------------------- sending
 
 void TRoomChat::SendClick() {
+    // Nothing can reach the room: no echo line, the text stays for later.
+    if (!room_.InRoom()) {
+        frame_->ShowSystemNotice(ConnectionLostText());
+        return;
+    }
     const TMyInfo* me = room_.GetMyInfo();
     const bool banned = me != nullptr && me->ChatBanned != 0;
     THtmlChatEdit* editor = frame_->hceChat;
@@ -174,6 +179,11 @@ void TRoomChat::SendClick() {
 
 void TRoomChat::SendChat(std::int32_t userIdTo, const std::string& nickNameTo, bool whisper,
                          bool autoReply, const std::string& html) {
+    if (!room_.InRoom()) {
+        if (!autoReply)
+            room_.ShowSystemLine(ConnectionLostText());
+        return;
+    }
     IClientEngine* engine = room_.Engine();
     const TRoomInfo* info = engine != nullptr ? engine->GetRoomInfo() : nullptr;
     const std::optional<std::string> refusal =

@@ -27,6 +27,9 @@ class IRoomHost {
     virtual IClientEngine* Engine() const = 0;
     // Null until the engine has entered the room.
     virtual const TMyInfo* GetMyInfo() const = 0;
+    // From an entry until the connection is lost: whether a message sent now
+    // can reach the room.
+    virtual bool InRoom() const { return Engine() != nullptr; }
     virtual std::int32_t MyUserId() const = 0;
 
     // A system line in the private pane (through the word filter and log).

@@ -191,6 +191,34 @@ TEST_F(RoomChatTest, TheEchoComesBeforeTheRoomsPermissionTest) {
     EXPECT_EQ(engine_.CallsOf("SendChat"), std::vector<std::string>{Sent(25, 1, 0, "secret")});
 }
 
+TEST_F(RoomChatTest, ALostConnectionIsNamedAndNothingIsSentUntilTheRoomIsBack) {
+    room_->SetReconnectInterval(8000);
+    Enter(50);
+    room_->Parts().Chat().SelectChatTarget(25, "bob");
+    frame_->cbbNickNameTo->setCurrentIndex(1);
+    emit frame_->cbbNickNameTo->activated(1);
+    frame_->ckStealthily->setChecked(true);
+    engine_.Sink->OnDisconnected("lost", 1);
+    QCoreApplication::processEvents();  // the engine is reloaded, not yet in the room
+    Type("secret");
+    frame_->btnSendMsg->click();
+    const auto lines = Private();
+    EXPECT_TRUE(LastPrivateHas(ConnectionLostText()));
+    for (const std::string& line : lines) {
+        EXPECT_EQ(line.find("secret"), std::string::npos) << line;
+        EXPECT_EQ(line.find(G("本房间不允许私聊！")), std::string::npos) << line;
+    }
+    EXPECT_EQ(frame_->hceChat->MessageLength(), 6);  // the text waits
+    EXPECT_TRUE(engine_.CallsOf("SendChat").empty());
+
+    room_->Session().tmrReConnectTimer();
+    engine_.Sink->OnRoomEntered("lobby", 0, 88, 0, 0, 50, 0);
+    EXPECT_TRUE(LastPrivateHas(G("已重新连接到房间。")));
+    now_ += 1000;
+    frame_->btnSendMsg->click();
+    EXPECT_EQ(engine_.CallsOf("SendChat").size(), 1u);
+}
+
 TEST_F(RoomChatTest, ColourWordsGoByMenuPositionWhenTheRoomAllowsThem) {
     Enter(50);
     ASSERT_EQ(frame_->popColorWord->actions().size(), 3);

@@ -111,11 +111,11 @@ TEST_F(RoomFormTest, OpeningConnectsWithTheHallsValues) {
     EXPECT_EQ(engine_.Sink, &room_->Sink());
     engine_.Calls.clear();
     room_->AddRoomServer(0x0100007F);
-    room_->AddRoomServer(0x0200007F);
-    EXPECT_EQ(room_->ServerList(), (std::vector<std::string>{"16777343", "33554559"}));
+    room_->AddRoomServer(0x0200007F, 7411);  // a service on a port of its own
+    EXPECT_EQ(room_->ServerList(), (std::vector<std::string>{"16777343", "33554559:7411"}));
     room_->OpenRoom(kRoom, kMe, true, 7, "digest", "pw");
     EXPECT_EQ(engine_.Calls, (std::vector<std::string>{"ClearServers()", "AddServer(16777343)",
-                                                       "AddServer(33554559)",
+                                                       "AddServerPort(33554559,7411)",
                                                        "EnterRoom(88,1000,pw,digest,7,1,0)"}));
     EXPECT_FALSE(room_->isVisible());
 }
@@ -152,8 +152,10 @@ TEST_F(RoomFormTest, HiddenUsersReachTheListOnlyForTheTopRanks) {
         room_->Ui().pnlUserList->ClearUsers();
         AddUser(2000, 1, 0, 1);
         AddUser(2001, 1, 0, 0);
+        AddUser(kMe, 70, 0, 1);  // a patrol entered hidden sees himself
         EXPECT_EQ(room_->Ui().pnlUserList->FindUser(2000) != nullptr, c.Listed);
         EXPECT_NE(room_->Ui().pnlUserList->FindUser(2001), nullptr);
+        EXPECT_NE(room_->Ui().pnlUserList->FindUser(kMe), nullptr);
     }
 }
 
@@ -284,6 +286,30 @@ TEST_F(RoomFormTest, OwnMicGoesOffThroughTheMicMenu) {
     EXPECT_TRUE(engine_.CallsOf("DisconnectPrivateMic").empty());
 }
 
+TEST_F(RoomFormTest, ACancelledPrivateMicClosesTheHoldersOwnWindowAndForgetsItsViewers) {
+    Enter();
+    engine_.Sink->OnVideoOpen(1, kMe, "me", 1, 1010, 2, 0x8000, 0x0100007F, 0, 5000);
+    engine_.Sink->OnUserMic(kMe, 0, 0, 0, 2);
+    engine_.Sink->OnPrivateMicViewer(21, "v", 1010, 0, 1);
+    ASSERT_EQ(FloatingFrames().size(), 1u);
+    ASSERT_EQ(room_->Ui().frameUserCtr->MicStateSkin(), "button_mic_state_2");
+
+    // What a manager's cancel brings: the holder is off the mic.
+    engine_.Sink->OnUserMic(kMe, 0, 0, 0, 0);
+    Flush();
+    EXPECT_TRUE(FloatingFrames().empty());
+    EXPECT_EQ(room_->Video().MyVideoFrame(), nullptr);
+    EXPECT_EQ(room_->Video().PersonMicManage().Count(), 0);
+    EXPECT_EQ(room_->Ui().frameUserCtr->MicStateSkin(), "button_mic_state_-1");
+
+    // A close of his own private-mic window does the same.
+    engine_.Sink->OnVideoOpen(1, kMe, "me", 1, 1010, 3, 0x8000, 0x0100007F, 0, 5000);
+    engine_.Sink->OnVideoClose(kMe, 0x8000);
+    Flush();
+    EXPECT_TRUE(FloatingFrames().empty());
+    EXPECT_EQ(room_->Ui().frameUserCtr->MicStateSkin(), "button_mic_state_-1");
+}
+
 TEST_F(RoomFormTest, ClosingSomeoneElsesPrivateMicDisconnects) {
     Enter();
     engine_.Sink->OnVideoOpen(0, 30, "b", 1, 1010, 2, 0x8000, 0x0100007F, 0, 5000);
@@ -341,9 +367,12 @@ TEST_F(RoomFormTest, ReconnectReloadsTheEngineAndRetriesSilently) {
     Enter();
     AddUser(25);
     engine_.Sink->OnVideoOpen(0, 25, "a", 1, 1010, 1, 0, 0x0100007F, 0, 5000);
+    engine_.Sink->OnVideoOpen(1, kMe, "me", 1, 1010, 1, 1, 0x0100007F, 0, 5000);
+    ASSERT_EQ(room_->Ui().frameUserCtr->MicStateSkin(), "button_mic_state_1");
     engine_.Calls.clear();
 
     engine_.Sink->OnDisconnected("lost", 1);
+    EXPECT_EQ(room_->Ui().frameUserCtr->MicStateSkin(), "button_mic_state_-1");
     EXPECT_TRUE(PaneHas(room_->Ui().hcvPrivate, "lost"));
     EXPECT_EQ(room_->Ui().pnlUserList->FindUser(25), nullptr);
     EXPECT_EQ(room_->Video().Frames()[0]->ShownUserId, 0);
@@ -365,6 +394,7 @@ TEST_F(RoomFormTest, ReconnectReloadsTheEngineAndRetriesSilently) {
     EXPECT_EQ(engine_.CallsOf("EnterRoom"),
               (std::vector<std::string>{"EnterRoom(88,1000,pw,digest,7,0,1)"}));
     engine_.Sink->OnRoomEntered("lobby", 0, kRoom, 10, 20, 1, 0);
+    EXPECT_TRUE(PaneHas(room_->Ui().hcvPrivate, RoomText("已重新连接到房间。")));
     EXPECT_FALSE(room_->Session().ReconnectTimer().isActive());
     EXPECT_FALSE(room_->Reconnecting());
     EXPECT_EQ(EnterCount, 2);

@@ -141,6 +141,26 @@ TEST_F(UserListPanelTest, RightClickOpensTheMenuOnlyOverARow) {
     menu.hide();
 }
 
+TEST_F(UserListPanelTest, ASixDigitNumberIsShownWholeInTheRoomsNarrowList) {
+    panel->resize(215, 300);  // the room's user list column
+    Add(123456, "a");
+    QApplication::processEvents();
+    const QImage img = Grab();
+    ASSERT_LT(img.width(),
+              TUserListView::ColumnLeft(kColNumber) + kUserListColumnWidths[kColNumber]);
+    // The dark ink right of the short nickname is the number's.
+    int left = img.width(), right = -1;
+    for (int y = 0; y < TUserListView::kRowHeight; ++y)
+        for (int x = TUserListView::ColumnLeft(kColNick) + 20; x < img.width(); ++x)
+            if (img.pixelColor(x, y).value() < 100) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    const int whole = QFontMetrics(view->font()).horizontalAdvance(QStringLiteral("123456"));
+    EXPECT_GE(right - left + 1, whole - 3) << "the number is cut";
+    EXPECT_LT(right, img.width() - 1);
+}
+
 TEST_F(UserListPanelTest, RowColoursAndHiddenUsersInGreen) {
     Add(2, "WWWWWWWW", 1, 0, 0, /*hidden=*/true);
     Add(3, "WWWWWWWW");

@@ -144,17 +144,22 @@ void TUserListView::PaintRow(QPainter& p, int row, const TRoomUser& u, bool sele
         text = kHiddenText;
     p.setPen(text);
     const QFontMetrics fm(font());
-    const auto drawText = [&](int col, const QString& s) {
-        const QRect cell(ColumnLeft(col) + 2, r.top(), kUserListColumnWidths[std::size_t(col)] - 4,
-                         kRowHeight);
+    // The number is never cut: when the columns are wider than the list, it
+    // keeps its width at the right edge and the nickname gives way.
+    const QString number = QString::number(u.UserID);
+    const int numberLeft = std::max(
+        ColumnLeft(kColNick) + 20,
+        std::min(ColumnLeft(kColNumber), viewport()->width() - fm.horizontalAdvance(number) - 4));
+    const auto drawText = [&](int left, int right, const QString& s) {
+        const QRect cell(left + 2, r.top(), right - left - 4, kRowHeight);
         p.drawText(cell, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                    fm.elidedText(s, Qt::ElideRight, cell.width()));
     };
-    drawText(kColNick, FromGbk(u.NickName));
-    drawText(kColNumber, QString::number(u.UserID));
+    drawText(ColumnLeft(kColNick), numberLeft, FromGbk(u.NickName));
+    drawText(numberLeft, numberLeft + kUserListColumnWidths[kColNumber], number);
     const TImageList* seals = panel_->sealImages_;
     if (seals && u.SealPicture >= 0 && u.SealPicture < seals->Count()) {
-        const int right = ColumnLeft(kColNick) + kUserListColumnWidths[kColNick];
+        const int right = numberLeft;
         seals->Draw(p, right - seals->Width(), r.top() + (kRowHeight - seals->Height()) / 2,
                     u.SealPicture);
     }

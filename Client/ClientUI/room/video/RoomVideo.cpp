@@ -115,6 +115,10 @@ void TRoomVideo::OpenVideo(bool self, std::int32_t user, const std::string& nick
 
 void TRoomVideo::CloseVideo(std::int32_t user, std::uint16_t frameIndex) {
     if ((frameIndex & 0x8000) != 0) {
+        if (user == session_.MyUserId()) {
+            OwnMicEnded();
+            return;
+        }
         ForgetOwnFrameOf(user);
         priMicMng_->CloseWindow(user);
         return;
@@ -178,6 +182,24 @@ void TRoomVideo::OwnMicChanged(std::int16_t micType) {
     } else if (micType > 1) {
         strip_.btnPersonMicmanager->setEnabled(true);
     }
+    if (micType <= 0)
+        OwnMicEnded();
+}
+
+void TRoomVideo::OwnMicEnded() {
+    // The mic is gone however it went (released, cancelled by a manager):
+    // his own picture, its viewers and the mic button's state go with it.
+    if (myVideoFrame_ != nullptr) {
+        if (myVideoFrame_->MicType < 2)
+            myVideoFrame_->ClearShow();
+        else
+            priMicMng_->CloseWindow(session_.MyUserId());
+        myVideoFrame_ = nullptr;
+    }
+    personMicManage_->Clear();
+    if (frmPersonMic_)
+        frmPersonMic_->ShowViewers(*personMicManage_);
+    strip_.SetMicState(-1);
 }
 
 void TRoomVideo::Entered() {
@@ -190,6 +212,8 @@ void TRoomVideo::StopAll() {
     for (TframeAVShow* frame : frames_)
         frame->ClearShow();
     myVideoFrame_ = nullptr;
+    // A lost connection loses the mic too: the entry starts without one.
+    strip_.SetMicState(-1);
 }
 
 void TRoomVideo::CloseAll() {

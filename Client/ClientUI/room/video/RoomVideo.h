@@ -59,6 +59,9 @@ class TRoomVideo {
                        std::uint16_t second, std::uint16_t operation);
     // The user's own mic type changed; the room was entered (-1).
     void OwnMicChanged(std::int16_t micType);
+    // The user holds no mic any more: his own frame or private-mic window
+    // closes, his viewers are forgotten, the mic button shows no mic.
+    void OwnMicEnded();
     void Entered();
 
     // Disconnection: every private-mic window closed, the fixed frames

@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <fstream>
 
+#include "RecordingHallView.h"
 #include "TestServer.h"
 #include "TestSupport.h"
 #include "common/GbkText.h"
@@ -13,23 +14,6 @@
 #include "session/HallSession.h"
 
 namespace {
-
-struct RecordingView : IHallSessionView {
-    std::string account, password;
-    std::vector<std::string> events;
-    THallUser user;
-    std::string AccountText() const override { return account; }
-    std::string PasswordText() const override { return password; }
-    void ShowLoginError(const std::string& text) override { events.push_back("error:" + text); }
-    void CompleteLogin(int outcome) override {
-        events.push_back("complete:" + std::to_string(outcome));
-    }
-    void VersionMismatch() override { events.push_back("mismatch"); }
-    void LoginAccepted(const THallUser& u) override {
-        events.push_back("accepted");
-        user = u;
-    }
-};
 
 class HallLoginEndToEnd : public ::testing::Test {
   protected:
@@ -71,7 +55,7 @@ class HallLoginEndToEnd : public ::testing::Test {
     TQueuedApplication app_;
     THallConnection connection_;
     QTemporaryDir dir_;
-    RecordingView view_;
+    RecordingHallView view_;
 };
 
 }  // namespace
@@ -80,17 +64,19 @@ TEST_F(HallLoginEndToEnd, AcceptsADemoAccountWithItsData) {
     auto session = Session({"127.0.0.1"});
     ASSERT_TRUE(Login(*session, "10001", "owner123"));
     EXPECT_EQ(view_.events, (std::vector<std::string>{"complete:0", "accepted"}));
-    EXPECT_EQ(view_.user.UserNumber, 10001);
-    EXPECT_EQ(GbkToUtf8(view_.user.NickName), "室主小王");
-    EXPECT_EQ(view_.user.Gold, 200000);
-    EXPECT_EQ(view_.user.Role, 50);
+    ASSERT_TRUE(view_.accepted);
+    EXPECT_EQ(view_.accepted->UserNumber, 10001);
+    EXPECT_EQ(GbkToUtf8(view_.accepted->NickName), "室主小王");
+    EXPECT_EQ(view_.accepted->Gold, 200000);
+    EXPECT_EQ(view_.accepted->Role, 50);
     EXPECT_FALSE(session->RoomServers().empty());
     EXPECT_TRUE(session->LoggedIn());
 
     // By account name as well.
     auto byName = Session({"127.0.0.1"});
     ASSERT_TRUE(Login(*byName, "vip", "vip123"));
-    EXPECT_EQ(view_.user.UserNumber, 10002);
+    ASSERT_TRUE(view_.accepted);
+    EXPECT_EQ(view_.accepted->UserNumber, 10002);
 }
 
 TEST_F(HallLoginEndToEnd, WrongPasswordShowsTheServicesText) {
@@ -113,5 +99,5 @@ TEST_F(HallLoginEndToEnd, SkipsAServerThatRefuses) {
 
     auto none = Session({"127.0.0.2"});
     ASSERT_TRUE(Login(*none, "10003", "user123"));
-    EXPECT_EQ(view_.events, std::vector<std::string>{"error:" + THallSession::TextTimedOut()});
+    EXPECT_EQ(view_.events, std::vector<std::string>{"error:" + THallSession::TextNoServer()});
 }

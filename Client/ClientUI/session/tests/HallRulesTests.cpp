@@ -49,9 +49,24 @@ TEST(RoomServers, OwnLineFirstInReverseThenOthersInOrder) {
 }
 
 TEST(RoomServers, BadEntriesAreSkipped) {
-    for (const char* bad : {"", "   ", "10.0.0.1", "10.0.0.1,x", "0.0.0.0,1"})
+    for (const char* bad : {"", "   ", "10.0.0.1", "10.0.0.1,x", "0.0.0.0,1", "10.0.0.1:,1",
+                            "10.0.0.1:0,1", "10.0.0.1:65536,1", "10.0.0.1:x,1"})
         EXPECT_FALSE(ParseRoomServerEntry(bad, &ResolveHost)) << bad;
     auto s = ParseRoomServerEntry(" 127.0.0.1,3 ", &ResolveHost);
     ASSERT_TRUE(s);
     EXPECT_EQ(s->LineType, 3);
+    EXPECT_EQ(s->Port, 0);  // the usual port
+}
+
+TEST(RoomServers, AnEntryMayCarryItsPort) {
+    auto s = ParseRoomServerEntry("127.0.0.1:7411,1", &ResolveHost);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(IpToText(s->Address), "127.0.0.1");
+    EXPECT_EQ(s->Port, 7411);
+    EXPECT_EQ(s->LineType, 1);
+}
+
+TEST(HallLevelText, AVisitorIsCalledSo) {
+    EXPECT_EQ(GbkToUtf8(HallLevelText(0, 0, 0)), "游客");
+    EXPECT_EQ(GbkToUtf8(HallLevelText(50, 1070, 2016)), "室主(鲜花之星)");
 }

@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <fstream>
 
+#include "RecordingHallView.h"
 #include "common/Cipher.h"
 #include "common/HallProtocol.h"
 #include "common/NetUtils.h"
@@ -21,22 +22,7 @@ struct FakeTransport : IHallTransport {
     void Send(std::string_view record) override { sent.emplace_back(record); }
 };
 
-struct FakeView : IHallSessionView {
-    std::string account = "10001", password = "pw";
-    std::vector<std::string> events;
-    std::optional<THallUser> accepted;
-    std::string AccountText() const override { return account; }
-    std::string PasswordText() const override { return password; }
-    void ShowLoginError(const std::string& text) override { events.push_back("error:" + text); }
-    void CompleteLogin(int outcome) override {
-        events.push_back("complete:" + std::to_string(outcome));
-    }
-    void VersionMismatch() override { events.push_back("mismatch"); }
-    void LoginAccepted(const THallUser& user) override {
-        events.push_back("accepted");
-        accepted = user;
-    }
-};
+using FakeView = RecordingHallView;
 
 constexpr std::uint32_t kVersion = 0x01000001;
 
@@ -88,10 +74,15 @@ TEST(HallSession, WalksServersDroppingEachThatRefuses) {
     f.session.BeginLogin();
     f.session.OnConnected(111);
     EXPECT_EQ(f.transport.connects, (std::vector<std::string>{"10.0.0.1:7400", "10.0.0.2:7400"}));
-    f.session.OnConnected(111);
-    EXPECT_EQ(f.view.events, std::vector<std::string>{"error:" + THallSession::TextTimedOut()});
+    f.session.OnConnected(111);  // refused: no time-out
+    EXPECT_EQ(f.view.events, std::vector<std::string>{"error:" + THallSession::TextNoServer()});
     EXPECT_FALSE(f.session.Busy());
-    // The emptied list is read again on the next try.
+    // The emptied list is read again; a silent server times out.
+    f.view.events.clear();
+    f.session.BeginLogin();
+    f.session.OnConnected(111);
+    f.session.OnConnected(kSocketTimedOut);
+    EXPECT_EQ(f.view.events, std::vector<std::string>{"error:" + THallSession::TextTimedOut()});
     f.servers = {};
     f.session.BeginLogin();
     EXPECT_EQ(f.view.events.back(), "error:" + THallSession::TextNoServer());

@@ -33,8 +33,9 @@ struct FakeRoom : QWidget, IRoomWindow {
     void SetCloseHandler(std::function<void(TGiftStatistic&)> handler) override {
         calls.push_back(handler ? "close-handler" : "no close-handler");
     }
-    void AddRoomServer(std::uint32_t address) override {
-        calls.push_back("server " + IpToText(address));
+    void AddRoomServer(std::uint32_t address, std::uint16_t port) override {
+        calls.push_back("server " + IpToText(address) +
+                        (port != 0 ? ":" + std::to_string(port) : ""));
     }
     void SetReconnectInterval(int ms) override {
         calls.push_back("interval " + std::to_string(ms));

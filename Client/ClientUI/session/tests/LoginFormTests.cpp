@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include "TestSupport.h"
@@ -161,4 +162,28 @@ TEST_F(LoginForm, LoginErrorEmptiesThePasswordAndVersionMismatchCancels) {
     EXPECT_EQ(login.LoginKind(), 3);
     login.CompleteLogin(1);
     EXPECT_EQ(login.result(), 2);
+}
+
+TEST_F(LoginForm, DeleteDeletesEscNeverQuitsAndOnlyTypingKeysLogIn) {
+    TfrmLogin login(hall_);
+    login.show();
+    login.cbbUserID->setEditText("bob");
+    login.cbbUserID->lineEdit()->setCursorPosition(0);
+    Key(login.cbbUserID, Qt::Key_Delete, QString(QChar(0x7F)));
+    EXPECT_EQ(login.AccountText(), "ob");
+
+    for (QWidget* box : {static_cast<QWidget*>(login.cbbUserID->lineEdit()),
+                         static_cast<QWidget*>(login.edtPassword)}) {
+        QTest::keyClick(box, Qt::Key_Escape);
+        EXPECT_TRUE(login.isVisible()) << box->objectName().toStdString();
+    }
+
+    login.edtPassword->setText("pw");
+    for (int key : {Qt::Key_Tab, Qt::Key_Escape, Qt::Key_Delete}) {
+        QTest::keyClick(login.btnLogin, static_cast<Qt::Key>(key));
+        EXPECT_TRUE(hall_.calls.empty()) << key;
+    }
+    EXPECT_TRUE(login.isVisible());
+    QTest::keyClick(login.btnLogin, Qt::Key_Space);
+    EXPECT_EQ(hall_.calls, std::vector<std::string>{"begin"});
 }

@@ -2,20 +2,25 @@
 // the exit dialog and the registration page's account texts.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolButton>
 
 #include "TestSupport.h"
 #include "common/GbkText.h"
 #include "foundation/ProfileStore.h"
 #include "foundation/ResModule.h"
+#include "session/AboutForm.h"
 #include "session/ExitMessagebox.h"
 #include "session/LoginHintForm.h"
 #include "session/NetChooseForm.h"
+#include "session/SessionWidgets.h"
 #include "session/WbRegistForm.h"
 
 TEST(NetChoose, StartsOnTelecomStoresOkAndIgnoresCancel) {
@@ -108,4 +113,37 @@ TEST(ExitMsg, SkinnedButtonsKeepTheirWordsAndGiveTheirResults) {
         EXPECT_FALSE(c.button->icon().isNull());
     }
     qApp->setStyleSheet({});  // the skin stays with this test
+}
+
+TEST(About, ItsCloseButtonClosesIt) {
+    TestQtApp();
+    QPointer<TfrmAbout> about = new TfrmAbout;
+    about->show();
+    ASSERT_TRUE(about->btnClose->isVisible());
+    EXPECT_GT(about->btnClose->x(), about->width() / 2);  // top right
+    about->btnClose->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(about.isNull());  // closed and freed
+}
+
+TEST(WebPage, WithoutABrowserTheUserIsToldWhereToGo) {
+    TestQtApp();
+    // No browser named and no desktop opener on the path.
+    QTemporaryDir empty;
+    const QByteArray path = qgetenv("PATH"), browser = qgetenv("BROWSER");
+    qputenv("PATH", empty.path().toLocal8Bit());
+    qunsetenv("BROWSER");
+    QString shown;
+    QTimer::singleShot(0, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            shown = box->text();
+            box->accept();
+        }
+    });
+    OpenWebPage(nullptr, "http://127.0.0.1:7480/help.html");
+    qputenv("PATH", path);
+    if (!browser.isEmpty())
+        qputenv("BROWSER", browser);
+    EXPECT_TRUE(shown.contains(QString::fromUtf8("浏览器"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains("http://127.0.0.1:7480/help.html")) << shown.toStdString();
 }

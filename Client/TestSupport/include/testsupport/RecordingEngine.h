@@ -120,6 +120,9 @@ class TRecordingEngine : public TUncounted<IClientEngine, IID_IClientEngine> {
     }
     void CloseEngine() override { Log("CloseEngine"); }
     void SendShake(std::int32_t userId) override { Log("SendShake", userId); }
+    void AddServerPort(std::uint32_t address, std::uint16_t port) override {
+        Log("AddServerPort", address, port);
+    }
 
   private:
     template <typename... Args>

@@ -103,6 +103,8 @@ class IClientEngine : public IUnknownBase {
     virtual void CloseEngine() = 0;
     // 41
     virtual void SendShake(std::int32_t userId) = 0;
+    // 42: a server listening on a port of its own (0: the module's default).
+    virtual void AddServerPort(std::uint32_t address, std::uint16_t port) = 0;
 
   protected:
     ~IClientEngine() = default;

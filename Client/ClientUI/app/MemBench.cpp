@@ -1,0 +1,173 @@
+// Memory of the program's process tree (the program and every process it
+// started, the browser engine's helpers included) at three moments a user
+// meets: the login window, the hall with its lobby, and one room. Each is
+// measured after the window had time to settle. Run by tools/mem-bench.sh
+// (service on spare ports, virtual display):
+//   ChatRoomMemBench ACCOUNT PASSWORD [SETTLE_SECONDS]
+#include <unistd.h>
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QWebEngineView>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <vector>
+
+#include "Program.h"
+#include "WindowDriving.h"
+
+namespace {
+
+struct TProcess {
+    long Pid = 0;
+    QString Name;
+    long RssKb = 0;
+    long PssKb = 0;
+};
+
+QByteArray ReadProc(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+long ParentOf(long pid) {
+    const QByteArray stat = ReadProc(QString("/proc/%1/stat").arg(pid));
+    const int close = stat.lastIndexOf(')');
+    const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
+    return close > 0 && fields.size() > 1 ? fields[1].toLong() : -1;
+}
+
+long RollupKb(const QByteArray& rollup, const char* key) {
+    for (const QByteArray& line : rollup.split('\n'))
+        if (line.startsWith(key))
+            return line.mid(static_cast<int>(qstrlen(key))).trimmed().split(' ')[0].toLong();
+    return 0;
+}
+
+// This process and all its descendants.
+std::vector<TProcess> ProcessTree() {
+    std::map<long, std::vector<long>> children;
+    for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
+        bool number = false;
+        const long pid = entry.toLong(&number);
+        if (number)
+            children[ParentOf(pid)].push_back(pid);
+    }
+    std::vector<TProcess> tree;
+    std::vector<long> todo{static_cast<long>(getpid())};
+    while (!todo.empty()) {
+        const long pid = todo.back();
+        todo.pop_back();
+        const QByteArray rollup = ReadProc(QString("/proc/%1/smaps_rollup").arg(pid));
+        tree.push_back({pid,
+                        QString::fromLatin1(ReadProc(QString("/proc/%1/comm").arg(pid))).trimmed(),
+                        RollupKb(rollup, "Rss:"), RollupKb(rollup, "Pss:")});
+        for (long child : children[pid])
+            todo.push_back(child);
+    }
+    return tree;
+}
+
+// The program's own largest mappings by PSS (MEM_BENCH_DETAIL set).
+void ReportMappings() {
+    std::map<QString, long> pssByName;
+    QString name;
+    for (const QByteArray& line : ReadProc("/proc/self/smaps").split('\n')) {
+        const QList<QByteArray> f = line.simplified().split(' ');
+        if (f.size() >= 5 && f[0].contains('-') && !line.endsWith(':')) {
+            name = f.size() >= 6 ? QString::fromLocal8Bit(f[5]).section('/', -1) : "[anon]";
+        } else if (line.startsWith("Pss:")) {
+            pssByName[name] += f.value(1).toLong();
+        }
+    }
+    std::vector<std::pair<long, QString>> sorted;
+    for (const auto& [n, kb] : pssByName)
+        sorted.push_back({kb, n});
+    std::sort(sorted.rbegin(), sorted.rend());
+    for (std::size_t i = 0; i < sorted.size() && i < 12; ++i)
+        std::printf("           %-40s PSS %6.1f\n", qPrintable(sorted[i].second),
+                    sorted[i].first / 1024.0);
+}
+
+void Report(const char* stage) {
+    const std::vector<TProcess> tree = ProcessTree();
+    long rss = 0, pss = 0;
+    for (const TProcess& p : tree) {
+        rss += p.RssKb;
+        pss += p.PssKb;
+    }
+    std::printf("%-6s processes %zu  RSS %6.1f MB  PSS %6.1f MB\n", stage, tree.size(),
+                rss / 1024.0, pss / 1024.0);
+    for (const TProcess& p : tree)
+        std::printf("         %-18s RSS %6.1f  PSS %6.1f\n", qPrintable(p.Name), p.RssKb / 1024.0,
+                    p.PssKb / 1024.0);
+    if (qEnvironmentVariableIsSet("MEM_BENCH_DETAIL"))
+        ReportMappings();
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: ChatRoomMemBench ACCOUNT PASSWORD [SETTLE_SECONDS]\n");
+        return 2;
+    }
+    const QString account = QString::fromLocal8Bit(argv[1]);
+    const QString password = QString::fromLocal8Bit(argv[2]);
+    const int settle = (argc > 3 ? std::atoi(argv[3]) : 8) * 1000;
+    int status = 1;
+    auto fail = [&status](const char* what) {
+        return [&status, what] {
+            std::fprintf(stderr, "mem-bench: %s\n", what);
+            status = 1;
+            QCoreApplication::exit(1);
+        };
+    };
+    int programArgc = 1;
+    RunChatRoom(programArgc, argv, [&] {
+        QTimer::singleShot(settle, qApp, [&] {
+            QWidget* login = TopLevel("frmLogin");
+            if (!login)
+                return fail("no login window")();
+            Report("login");
+            login->findChild<QComboBox*>("cbbUserID")->setEditText(account);
+            login->findChild<QLineEdit*>("edtPassword")->setText(password);
+            login->findChild<QPushButton*>("btnLogin")->click();
+            Poll(
+                120,
+                [&] {
+                    QWidget* hall = TopLevel("frmHall");
+                    if (!hall)
+                        return false;
+                    QTimer::singleShot(settle, qApp, [&, hall] {
+                        Report("hall");
+                        auto* lobby = hall->findChild<QWebEngineView*>("wbHall");
+                        lobby->page()->runJavaScript(
+                            "var a=document.querySelector('a[href^=\"room:\"]');if(a)a.click();");
+                        Poll(
+                            120,
+                            [&] {
+                                if (!TopLevel("frmRoom"))
+                                    return false;
+                                QTimer::singleShot(settle, qApp, [&] {
+                                    Report("room");
+                                    status = 0;
+                                    QCoreApplication::exit(0);
+                                });
+                                return true;
+                            },
+                            fail("no room window"));
+                    });
+                    return true;
+                },
+                fail("the hall did not open"));
+        });
+    });
+    return status;
+}
