@@ -28,8 +28,9 @@ add_library(ServerCore OBJECT
   ${SERVER_ROOM_SOURCES})
 target_include_directories(ServerCore PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/src)
 target_compile_definitions(ServerCore PUBLIC ASIO_STANDALONE ASIO_NO_DEPRECATED)
+# MediaRelay (src/media/Media.cmake, included below) runs inside the service.
 target_link_libraries(ServerCore PUBLIC ChatCommon SQLite::SQLite3 PkgConfig::HTTPLIB
-  OpenSSL::Crypto Threads::Threads)
+  OpenSSL::Crypto Threads::Threads MediaRelay)
 include(${CMAKE_CURRENT_SOURCE_DIR}/src/ledger/Ledger.cmake)
 
 add_executable(ChatRoomServer src/main.cpp)

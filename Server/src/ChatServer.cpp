@@ -6,6 +6,8 @@
 #include "HallServer.h"
 #include "RoomServicePlugin.h"
 #include "WebServer.h"
+#include "common/NetUtils.h"
+#include "media/MediaRelay.h"
 #include "storage/SqliteStorage.h"
 
 ChatServer::ChatServer(ServerConfig config, bool echoLog)
@@ -26,6 +28,7 @@ ChatServer::~ChatServer() {
     }
     web_.reset();
     hall_.reset();
+    relay_.reset();
     room_.reset();
 }
 
@@ -54,11 +57,19 @@ bool ChatServer::Start(std::string* error) {
         return false;
     }
     room_ = CreateRoomService(io_, *db_, config_, workers_);
+    if (!StartRelay(error)) {
+        log_.Write("start failed: " + (error ? *error : std::string()));
+        hall_->Stop();
+        room_->Stop();
+        return false;
+    }
     web_ = std::make_unique<WebServer>(*db_, config_,
                                        [this](std::int32_t id) { return Occupancy(id); });
     if (!web_->Start(error)) {
         log_.Write("start failed: " + (error ? *error : std::string()));
         hall_->Stop();
+        if (relay_)
+            relay_->Stop();
         if (room_)
             room_->Stop();
         return false;
@@ -66,7 +77,8 @@ bool ChatServer::Start(std::string* error) {
     started_ = true;
     log_.Write("started: hall " + config_.host + ":" + std::to_string(HallPort()) + ", web " +
                std::to_string(WebPort()) + ", room " +
-               (room_ ? std::to_string(RoomPort()) : std::string("(not running)")) + ", data " +
+               (room_ ? std::to_string(RoomPort()) : std::string("(not running)")) + ", media " +
+               (relay_ ? std::to_string(MediaPort()) : std::string("(not running)")) + ", data " +
                config_.dataDir);
     return true;
 }
@@ -94,12 +106,33 @@ void ChatServer::Stop() {
 void ChatServer::StopOnIoThread() {
     if (hall_)
         hall_->Stop();
+    if (relay_)
+        relay_->Stop();
     if (room_)
         room_->Stop();
     work_.reset();
     if (started_)
         log_.Write("stopped");
     started_ = false;
+}
+
+bool ChatServer::StartRelay(std::string* error) {
+    media::IMediaAdmission* admission = room_ ? room_->MediaAdmission() : nullptr;
+    if (!admission)
+        return true;  // no rooms, no streams
+    const std::uint32_t bindAddress = ResolveHost(config_.MediaHost());
+    const std::uint32_t advertised = ResolveHost(config_.MediaAdvertisedHost());
+    relay_ = std::make_unique<media::MediaRelay>(*admission);
+    if (bindAddress == 0 || advertised == 0 ||
+        !relay_->Start(IpToText(bindAddress).c_str(), config_.MediaPort())) {
+        if (error)
+            *error = "cannot bind the media relay to " + config_.MediaHost() + ":" +
+                     std::to_string(config_.MediaPort());
+        relay_.reset();
+        return false;
+    }
+    room_->SetMediaRelay(advertised, relay_->Port());
+    return true;
 }
 
 int ChatServer::Occupancy(std::int32_t roomId) {
@@ -124,4 +157,7 @@ std::uint16_t ChatServer::WebPort() const {
 }
 std::uint16_t ChatServer::RoomPort() const {
     return room_ ? room_->Port() : 0;
+}
+std::uint16_t ChatServer::MediaPort() const {
+    return relay_ ? relay_->Port() : 0;
 }

@@ -1,5 +1,6 @@
 // The whole service in one object: data folder, log, database, hall, web
-// pages and (when built in) the room service, all driven by one io_context.
+// pages and (when built in) the room service with its media relay, all but
+// the relay driven by one io_context.
 // Tests run it in-process on free ports; main() runs it until a signal.
 #pragma once
 
@@ -17,6 +18,9 @@ class IStorage;
 class HallServer;
 class WebServer;
 class IRoomService;
+namespace media {
+class MediaRelay;
+}
 
 class ChatServer {
   public:
@@ -38,6 +42,7 @@ class ChatServer {
     std::uint16_t HallPort() const;
     std::uint16_t WebPort() const;
     std::uint16_t RoomPort() const;
+    std::uint16_t MediaPort() const;
     const ServerConfig& Config() const { return config_; }
     IStorage& Db() { return *db_; }
     asio::io_context& Io() { return io_; }
@@ -46,6 +51,7 @@ class ChatServer {
   private:
     int Occupancy(std::int32_t roomId);
     void StopOnIoThread();
+    bool StartRelay(std::string* error);
 
     ServerConfig config_;
     bool echoLog_;
@@ -57,6 +63,8 @@ class ChatServer {
     std::unique_ptr<IStorage> db_;
     std::unique_ptr<HallServer> hall_;
     std::unique_ptr<IRoomService> room_;
+    // Runs its own thread and asks the room service; stopped before it.
+    std::unique_ptr<media::MediaRelay> relay_;
     std::unique_ptr<WebServer> web_;
     std::atomic<bool> stopping_{false};
     bool started_ = false;

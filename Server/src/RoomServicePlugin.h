@@ -16,6 +16,9 @@
 
 class IStorage;
 struct ServerConfig;
+namespace media {
+class IMediaAdmission;
+}
 
 // What the lobby page asks about rooms.
 class IRoomDirectory {
@@ -35,6 +38,12 @@ class IRoomService {
     // The port actually listened on (config.roomPort may be 0 in tests); 0
     // when not listening.
     virtual std::uint16_t Port() const { return 0; }
+    // Who may send and watch which stream, asked by the media relay from its
+    // own thread; nullptr when the service admits nobody.
+    virtual media::IMediaAdmission* MediaAdmission() { return nullptr; }
+    // Where clients reach the relay (address in network byte order), carried
+    // by every opened mic; set before the io_context runs.
+    virtual void SetMediaRelay(std::uint32_t, std::uint16_t) {}
 };
 
 // Starts listening on config.host:config.roomPort. Returns nullptr when there

@@ -8,12 +8,26 @@
 
 const char* const kServerUsage =
     "usage: ChatRoomServer [--data DIR] [--host ADDRESS] [--hall-port N] [--web-port N]\n"
-    "                      [--room-port N] [--config FILE]\n";
+    "                      [--room-port N] [--media-host ADDRESS] [--media-port N]\n"
+    "                      [--config FILE]\n";
 
 std::string ServerConfig::AdvertisedHost() const {
     if (host.empty() || host == "0.0.0.0")
         return "127.0.0.1";
     return host;
+}
+
+std::uint16_t ServerConfig::MediaPort() const {
+    if (mediaPort)
+        return *mediaPort;
+    return roomPort ? static_cast<std::uint16_t>(roomPort + 10) : 0;
+}
+
+std::string ServerConfig::MediaAdvertisedHost() const {
+    const std::string h = MediaHost();
+    if (h.empty() || h == "0.0.0.0")
+        return "127.0.0.1";
+    return h;
 }
 
 namespace {
@@ -46,6 +60,17 @@ bool ApplySetting(std::string_view name, std::string_view value, ServerConfig& c
         return ParseNumber<std::uint16_t>(value, c.webPort, 0, 65535);
     if (name == "room-port")
         return ParseNumber<std::uint16_t>(value, c.roomPort, 0, 65535);
+    if (name == "media-host") {
+        c.mediaHost = std::string(value);
+        return !value.empty();
+    }
+    if (name == "media-port") {
+        std::uint16_t port = 0;
+        if (!ParseNumber<std::uint16_t>(value, port, 0, 65535))
+            return false;
+        c.mediaPort = port;
+        return true;
+    }
     if (name == "max-connections")
         return ParseNumber<std::size_t>(value, c.maxConnections, 1, 100000);
     if (name == "max-bytes-per-connection")
@@ -69,6 +94,8 @@ const char* const kFileKeys[] = {"host",
                                  "hall-port",
                                  "web-port",
                                  "room-port",
+                                 "media-host",
+                                 "media-port",
                                  "max-connections",
                                  "max-bytes-per-connection",
                                  "idle-timeout-ms",

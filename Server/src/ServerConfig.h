@@ -16,6 +16,10 @@ struct ServerConfig {
     std::uint16_t hallPort = 7400;   // 0 = any free port (tests)
     std::uint16_t webPort = 7480;
     std::uint16_t roomPort = 7410;
+    // The media relay's UDP port: by default on the room service's address,
+    // ten above its port (any free port when the room port is 0).
+    std::string mediaHost;  // empty: `host`
+    std::optional<std::uint16_t> mediaPort;
     std::size_t maxConnections = 256;           // hall connections at once
     std::size_t maxBytesPerConnection = 65536;  // everything a hall client may send
     unsigned idleTimeoutMs = 60000;             // a hall connection silent this long is closed
@@ -34,11 +38,15 @@ struct ServerConfig {
     // Address clients reach the service at (room-server entries, links): the
     // listening host, or loopback when listening on every interface.
     std::string AdvertisedHost() const;
+    std::string MediaHost() const { return mediaHost.empty() ? host : mediaHost; }
+    std::uint16_t MediaPort() const;
+    // Address clients send their media to, as AdvertisedHost for the relay.
+    std::string MediaAdvertisedHost() const;
 };
 
 // Fills `config` from argv: --data DIR --hall-port N --web-port N --room-port N
-// --host H --config FILE. The config file (default: data folder + "server.ini",
-// section "server", keys as the flags without dashes plus max-connections,
+// --media-host H --media-port N --host H --config FILE. The config file (default: data folder +
+// "server.ini", section "server", keys as the flags without dashes plus max-connections,
 // max-bytes-per-connection, idle-timeout-ms) is read before the other flags
 // apply, so flags win. Returns an error text, or nothing on success.
 std::optional<std::string> ParseServerArgs(int argc, const char* const* argv, ServerConfig& config);

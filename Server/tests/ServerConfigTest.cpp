@@ -41,6 +41,29 @@ TEST(ServerConfig, FlagsOverrideTheConfigFileWhichOverridesDefaults) {
     std::filesystem::remove_all(dir);
 }
 
+TEST(ServerConfig, MediaRelayFollowsTheRoomServiceUnlessSetApart) {
+    ServerConfig c;
+    c.host = "0.0.0.0";
+    EXPECT_EQ(c.MediaHost(), "0.0.0.0");
+    EXPECT_EQ(c.MediaAdvertisedHost(), "127.0.0.1");
+    EXPECT_EQ(c.MediaPort(), 7420);
+    c.roomPort = 0;
+    EXPECT_EQ(c.MediaPort(), 0) << "tests: any free port";
+
+    auto dir = FreshDataDir("cfg-media");
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "server.ini") << "[server]\nmedia-host=10.1.2.3\nmedia-port=9000\n";
+    ServerConfig f;
+    std::string d = dir.string();
+    ASSERT_FALSE(Parse({"--data", d.c_str(), "--media-port", "0"}, f));
+    EXPECT_EQ(f.MediaHost(), "10.1.2.3");
+    EXPECT_EQ(f.MediaAdvertisedHost(), "10.1.2.3");
+    EXPECT_EQ(f.MediaPort(), 0) << "a flag wins over the file";
+    ServerConfig bad;
+    EXPECT_TRUE(Parse({"--media-port", "65536"}, bad));
+    std::filesystem::remove_all(dir);
+}
+
 TEST(ServerConfig, RefusesUnknownOrIncompleteFlags) {
     for (std::vector<const char*> args : {std::vector<const char*>{"--hall-port"},
                                           {"--hall-port", "x"},

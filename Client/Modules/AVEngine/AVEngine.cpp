@@ -68,6 +68,10 @@ TAVEngine::TAVEngine(QWidget* host, IAVEngineEvents* events)
     : events_(events), view_(new TVideoView(host)) {
     view_->onPress = [this] { events_->OnMouseDown(); };
     view_->onClick = [this] { events_->OnClick(); };
+    // A program that ends without destroying its windows would otherwise
+    // leave the media threads drawing pictures while the process exits.
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QObject::connect(app, &QCoreApplication::aboutToQuit, view_, [this] { StopAV(); });
 }
 
 TAVEngine::~TAVEngine() {
@@ -248,7 +252,9 @@ void TAVEngine::SpectrumArrived(const std::array<int, kSpectrumBars>& bars, unsi
     Post([this, bars, generation] {
         spectrumPosted_ = false;
         // The strip shows with the picture: nothing before the first one.
-        if (generation != generation_ || !pictureOut_)
+        // A viewer's bars are what he hears, so none while muted (the
+        // frame hides the bar on muting, and a bar would show it again).
+        if (generation != generation_ || !pictureOut_ || (!publishing_ && !playAudio_))
             return;
         const auto pairs = SpectrumPairs(bars);
         events_->OnFFTOut(pairs.data(), std::int32_t(pairs.size()));

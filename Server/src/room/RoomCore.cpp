@@ -214,6 +214,12 @@ IRoomDirectory& RoomService::Directory() {
 std::uint16_t RoomService::Port() const {
     return core_->Port();
 }
+media::IMediaAdmission* RoomService::MediaAdmission() {
+    return &core_->MediaAdmission();
+}
+void RoomService::SetMediaRelay(std::uint32_t address, std::uint16_t port) {
+    core_->SetMediaRelay(address, port);
+}
 void RoomService::ResetCityRanks() {
     core_->ResetCityRanks();
 }

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "RateLimit.h"
+#include "RoomMediaAdmission.h"
 #include "RoomModel.h"
 #include "RoomRules.h"
 #include "RoomService.h"
@@ -71,6 +72,11 @@ class Core : public std::enable_shared_from_this<Core>, public IRoomDirectory {
     void OnRecord(const std::shared_ptr<Session>& session, const std::string& record);
     void OnClosed(Session& session);
     const Options& Opts() const { return options_; }
+    RoomMediaAdmission& MediaAdmission() { return admission_; }
+    void SetMediaRelay(std::uint32_t address, std::uint16_t port) {
+        options_.mediaAddress = address;
+        options_.mediaPort = port;
+    }
     Clock::time_point readAt;  // when the records being handled were read
 
   private:
@@ -198,6 +204,8 @@ class Core : public std::enable_shared_from_this<Core>, public IRoomDirectory {
     static constexpr std::size_t kMaxHashing = 256;
     std::size_t hashing_ = 0;
     std::mt19937 random_{std::random_device{}()};
+    // What the media relay is told; fed by the hooks in the mic handlers.
+    RoomMediaAdmission admission_;
     // Scratch space of one broadcast, kept to spare allocations per line.
     std::vector<net::Connection*> targets_;
     asio::steady_timer banEnd_{io_};

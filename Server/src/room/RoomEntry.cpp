@@ -215,6 +215,7 @@ void Core::FinishEntry(const std::shared_ptr<Session>& s, const room::EnterReq& 
     s->userId = m.id;
     m.seal = gifts_->SealOf(m.id);
     Member& me = r->members.emplace(m.id, std::move(m)).first->second;
+    admission_.Entered(r->id, me.id, me.ip);
     if (me.banUntilMs > 0)
         ScheduleBanEnd();
 
@@ -272,6 +273,7 @@ void Core::Detach(Room& r, std::int32_t id, bool announce) {
         announce && r.info.ShowEnterLeave && !m->hidden ? std::uint8_t(1) : std::uint8_t(0)});
     BroadcastAbout(r, *m, leave, id);
     auto session = m->session;
+    admission_.Left(r.id, id);
     r.members.erase(id);
     if (session) {
         session->roomId = 0;

@@ -23,6 +23,7 @@ bool Core::TakeFrame(Room& r, Member& m) {
             continue;
         r.frames[i] = m.id;
         m.mic = 1;
+        admission_.MicOpened(r.id, m.id, 1);
         // A hidden holder stays hidden from those who do not see him.
         BroadcastAbout(r, m, Make(room::UserMicMsg{m.id, m.nick, 1}));
         BroadcastAbout(r, m, Make(VideoOpen(m, 1, i)));
@@ -33,6 +34,7 @@ bool Core::TakeFrame(Room& r, Member& m) {
 
 void Core::OpenPrivate(Room& r, Member& m, int type) {
     m.mic = static_cast<std::int16_t>(type);
+    admission_.MicOpened(r.id, m.id, type);
     BroadcastAbout(r, m, Make(room::UserMicMsg{m.id, m.nick, m.mic}));
     SendTo(m, VideoOpen(m, m.mic, room::kPrivateFrame));
 }
@@ -62,6 +64,7 @@ void Core::RequestMic(Room& r, Member& m, int type) {
 }
 
 void Core::ReleaseMic(Room& r, Member& m) {
+    admission_.MicClosed(r.id, m.id);
     auto q = std::find(r.queue.begin(), r.queue.end(), m.id);
     if (q != r.queue.end())
         r.queue.erase(q);
@@ -104,9 +107,10 @@ void Core::ReleaseMic(Room& r, Member& m) {
     }
 }
 
-void Core::Watch(Room&, Member& holder, Member& viewer) {
+void Core::Watch(Room& r, Member& holder, Member& viewer) {
     if (holder.viewers.count(viewer.id))
         return;
+    admission_.ViewerAdded(r.id, holder.id, viewer.id);
     holder.viewers.insert(viewer.id);
     viewer.watching.insert(holder.id);
     SendTo(viewer, VideoOpen(holder, holder.mic, room::kPrivateFrame));
@@ -114,9 +118,10 @@ void Core::Watch(Room&, Member& holder, Member& viewer) {
                                              static_cast<std::uint16_t>(viewer.level), 0, 1});
 }
 
-void Core::Unwatch(Room&, Member& holder, Member& viewer, bool cut) {
+void Core::Unwatch(Room& r, Member& holder, Member& viewer, bool cut) {
     if (!holder.viewers.erase(viewer.id))
         return;
+    admission_.ViewerRemoved(r.id, holder.id, viewer.id);
     viewer.watching.erase(holder.id);
     if (cut)
         SendTo(viewer, room::PrivateMicCutMsg{holder.id, holder.nick});

@@ -73,6 +73,8 @@ class RoomService final : public IRoomService {
     void Stop() override;
     IRoomDirectory& Directory() override;
     std::uint16_t Port() const override;
+    media::IMediaAdmission* MediaAdmission() override;
+    void SetMediaRelay(std::uint32_t address, std::uint16_t port) override;
     // Every listed city lord and lady returns to the rank of their level.
     void ResetCityRanks();
 

@@ -22,8 +22,10 @@
 #include <vector>
 
 #include "Program.h"
+#include "av/AVCtrl2_TLB.h"
 #include "common/Cipher.h"
 #include "common/GbkText.h"
+#include "common/NetUtils.h"
 #include "engine/ClientEngineHelper.h"
 #include "room/RoomForm.h"
 
@@ -54,7 +56,8 @@ void Poll(int tries, std::function<bool()> step, std::function<void()> failed) {
 }
 
 // Another client in the same room: its engine reports to a sink that only
-// remembers whether it got in.
+// remembers whether it got in, and once on the mic it publishes as a room
+// window's own frame would (its generated picture, without a camera).
 class TVisitor : public IClientViewSink {
   public:
     TVisitor(std::int32_t number, std::string password)
@@ -103,9 +106,17 @@ class TVisitor : public IClientViewSink {
     void OnUserChanged(std::int32_t, const char*, std::uint16_t) override {}
     void OnUserDetails(std::int32_t, std::int32_t, std::int32_t, std::int32_t) override {}
     void OnRoomName(std::int32_t, const char*) override {}
-    void OnVideoOpen(std::uint8_t, std::int32_t, const char*, std::uint16_t, std::uint16_t,
-                     std::int16_t, std::uint16_t, std::int32_t, std::int32_t,
-                     std::uint16_t) override {}
+    void OnVideoOpen(std::uint8_t self, std::int32_t, const char*, std::uint16_t, std::uint16_t,
+                     std::int16_t, std::uint16_t, std::int32_t address, std::int32_t,
+                     std::uint16_t port) override {
+        if (!self || camera_)
+            return;
+        camera_ = std::make_unique<TAVEngine2>();
+        camera_->SetTuningA(2500);
+        camera_->SetTuningB(2500);
+        camera_->SetIdentity(std::uint32_t(number_), std::uint32_t(number_));
+        camera_->StartAV(IpToText(std::uint32_t(address)), port, 100, true);
+    }
     void OnVideoClose(std::int32_t, std::uint16_t) override {}
     void OnPrivateMicCut(std::int32_t, const char*) override {}
     void OnDisconnected(const char*, std::int32_t) override { entered_ = false; }
@@ -131,6 +142,7 @@ class TVisitor : public IClientViewSink {
     std::string password_;
     bool entered_ = false;
     TClientEngineHelper helper_;
+    std::unique_ptr<TAVEngine2> camera_;
 };
 
 const char* const kLines[] = {"大家好，今晚的节目几点开始？",

@@ -154,6 +154,15 @@ TEST_F(AVEngineLoopback, AViewerDrawsThePublishersStampedPicturesInOrderAndHears
 
     EXPECT_TRUE(stranger.events.empty());
     EXPECT_TRUE(stranger.frames.empty());
+
+    // Muted, the viewer hears nothing, so his bar gets nothing either.
+    viewer.control->PlayAudio(0);
+    App().processEvents();
+    const std::size_t spectraBefore = viewer.spectra.size(), framesBefore = viewer.frames.size();
+    RunUntil([&] { return viewer.frames.size() >= framesBefore + 10; }, 5000);
+    EXPECT_EQ(viewer.spectra.size(), spectraBefore);
+    viewer.control->PlayAudio(1);
+    EXPECT_TRUE(RunUntil([&] { return viewer.spectra.size() > spectraBefore; }, 3000));
 }
 
 TEST_F(AVEngineLoopback, ARestartedViewerGetsPicturesAgainAndAStoppedOneNone) {
