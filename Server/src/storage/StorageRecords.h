@@ -52,7 +52,7 @@ struct RoomServerEntry {
 
 // What the room service keeps of one room beyond the hall's record.
 struct RoomSettingsRecord {
-    std::string name;  // UTF-8; also the hall's room name
+    std::string name;          // UTF-8; also the hall's room name
     std::int32_t ownerId = 0;  // the agent number; also the hall's room owner
     std::array<std::int32_t, 4> deputies{};
     std::int32_t giftSpeed = 100;

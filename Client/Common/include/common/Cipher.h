@@ -9,20 +9,20 @@
 
 // Raised by HexDecode on a character that is not a hex digit.
 class ConvertError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 // Raised by OpenSealedText: "Invalid buffer size for decryption" when the data
 // after the 8-byte header is not a whole number of 16-byte blocks.
 class CipherError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 enum class KeyKind : int { Aes128 = 0, Aes192 = 1, Aes256 = 2 };
 
-inline constexpr std::string_view kPasswordKey = "kvw";                              // kind 0
+inline constexpr std::string_view kPasswordKey = "kvw";                               // kind 0
 inline constexpr std::string_view kWebAddressKey = "QRNKB574mh2ppp96mhkpoBB__ XPLZ";  // kind 2
 
 std::string HexEncode(std::string_view bytes);  // upper-case, two digits a byte

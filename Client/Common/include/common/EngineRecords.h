@@ -21,12 +21,14 @@ struct LeInt {
 
     T Get() const {
         std::uint64_t v = 0;
-        for (std::size_t i = 0; i < sizeof(T); ++i) v |= std::uint64_t(bytes[i]) << (8 * i);
+        for (std::size_t i = 0; i < sizeof(T); ++i)
+            v |= std::uint64_t(bytes[i]) << (8 * i);
         return static_cast<T>(v);
     }
     void Set(T value) {
         auto v = static_cast<std::uint64_t>(value);
-        for (std::size_t i = 0; i < sizeof(T); ++i) bytes[i] = static_cast<unsigned char>(v >> (8 * i));
+        for (std::size_t i = 0; i < sizeof(T); ++i)
+            bytes[i] = static_cast<unsigned char>(v >> (8 * i));
     }
 };
 using LeInt16 = LeInt<std::int16_t>;
@@ -90,28 +92,28 @@ struct TMyInfo {
 };
 
 struct TRoomInfo {
-    unsigned char Reserved0[4];   // 0, not read by the client
-    ShortString<51> RoomName;     // 4
-    LeInt32 OwnerID;              // 55
-    LeInt32 DeputyID1;            // 59
-    LeInt32 DeputyID2;            // 63
-    LeInt32 DeputyID3;            // 67
-    LeInt32 DeputyID4;            // 71
-    unsigned char HasPassword;    // 75
-    ShortString<34> Password;     // 76
-    unsigned char Reserved110[6]; // 110, not read by the client
-    LeInt32 GiftSpeed;            // 116: 200, 100, 66, 40 or 20
-    unsigned char Reserved120;    // 120, not read by the client
-    unsigned char AllowDice;      // 121
-    unsigned char FreePublicMic;  // 122
-    unsigned char FreePrivateMic; // 123
-    unsigned char RoomClosed;     // 124
-    unsigned char AllowColorWord; // 125
-    unsigned char AllowPublicChat;  // 126
-    unsigned char AllowPrivateChat; // 127
-    unsigned char AllowRoomNotice;  // 128
-    unsigned char ShowEnterLeave;   // 129
-    unsigned char Reserved130[6];   // 130, not read by the client
+    unsigned char Reserved0[4];      // 0, not read by the client
+    ShortString<51> RoomName;        // 4
+    LeInt32 OwnerID;                 // 55
+    LeInt32 DeputyID1;               // 59
+    LeInt32 DeputyID2;               // 63
+    LeInt32 DeputyID3;               // 67
+    LeInt32 DeputyID4;               // 71
+    unsigned char HasPassword;       // 75
+    ShortString<34> Password;        // 76
+    unsigned char Reserved110[6];    // 110, not read by the client
+    LeInt32 GiftSpeed;               // 116: 200, 100, 66, 40 or 20
+    unsigned char Reserved120;       // 120, not read by the client
+    unsigned char AllowDice;         // 121
+    unsigned char FreePublicMic;     // 122
+    unsigned char FreePrivateMic;    // 123
+    unsigned char RoomClosed;        // 124
+    unsigned char AllowColorWord;    // 125
+    unsigned char AllowPublicChat;   // 126
+    unsigned char AllowPrivateChat;  // 127
+    unsigned char AllowRoomNotice;   // 128
+    unsigned char ShowEnterLeave;    // 129
+    unsigned char Reserved130[6];    // 130, not read by the client
 };
 
 struct TRoomTexts {

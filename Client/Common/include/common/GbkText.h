@@ -7,7 +7,9 @@
 #include <string_view>
 
 // True when `b` starts a double-byte GBK character (0x81..0xFE).
-constexpr bool IsGbkLeadByte(unsigned char b) { return b >= 0x81 && b <= 0xFE; }
+constexpr bool IsGbkLeadByte(unsigned char b) {
+    return b >= 0x81 && b <= 0xFE;
+}
 
 // GBK bytes to UTF-8. An invalid or truncated sequence becomes U+FFFD (one per
 // offending byte) and conversion goes on with the next byte; never throws.

@@ -13,7 +13,7 @@
 #include <vector>
 
 class IniFile {
-public:
+  public:
     explicit IniFile(std::string path);
 
     const std::string& Path() const { return path_; }
@@ -44,7 +44,7 @@ public:
     // Every copy of the key goes, so no duplicate surfaces in its place.
     bool DeleteKey(std::string_view section, std::string_view key);
 
-private:
+  private:
     std::string path_;
 };
 

@@ -16,12 +16,12 @@ struct TGuid {
 // Query by interface id, add and release a reference: slots 0 to 2 of every
 // module interface.
 class IUnknownBase {
-public:
+  public:
     virtual long QueryInterface(const TGuid& iid, void** object) = 0;
     virtual unsigned long AddRef() = 0;
     virtual unsigned long Release() = 0;
 
-protected:
+  protected:
     ~IUnknownBase() = default;
 };
 
@@ -31,9 +31,9 @@ inline constexpr long kE_NOINTERFACE = static_cast<long>(0x80004002L);
 // Handed to the engine module by SetApplication. Post may be called from any
 // thread; the task runs later on the UI thread, in posting order.
 class IApplication {
-public:
+  public:
     virtual void Post(std::function<void()> task) = 0;
 
-protected:
+  protected:
     ~IApplication() = default;
 };
