@@ -12,17 +12,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
-#include <QComboBox>
 #include <QDateTime>
 #include <QGuiApplication>
-#include <QLineEdit>
 #include <QMenu>
 #include <QPixmap>
-#include <QPushButton>
 #include <QScreen>
 #include <QTimer>
 #include <QToolButton>
-#include <QWebEngineView>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -242,40 +238,13 @@ int main(int argc, char** argv) {
         SetRoomServicePort(static_cast<std::uint16_t>(std::atoi(port)));
     int programArgc = 1;
     RunChatRoom(programArgc, argv, [&] {
-        QTimer::singleShot(4000, qApp, [&] {
-            QWidget* login = TopLevel("frmLogin");
-            if (!login)
-                return Fail("no login window");
-            login->findChild<QComboBox*>("cbbUserID")->setEditText(account);
-            login->findChild<QLineEdit*>("edtPassword")->setText(password);
-            login->findChild<QPushButton*>("btnLogin")->click();
-            Poll(
-                120,
-                [&] {
-                    QWidget* hall = TopLevel("frmHall");
-                    if (!hall)
-                        return false;
-                    QTimer::singleShot(4000, qApp, [&, hall] {
-                        auto* lobby = hall->findChild<QWebEngineView*>("wbHall");
-                        lobby->page()->runJavaScript(
-                            QString("var a=document.querySelector('a[href^=\"room:%1,\"]');"
-                                    "if(a)a.click();")
-                                .arg(room));
-                        Poll(
-                            120,
-                            [&] {
-                                auto* shown = qobject_cast<TfrmRoom*>(TopLevel("frmRoom"));
-                                if (!shown)
-                                    return false;
-                                script.Run(*shown);
-                                return true;
-                            },
-                            [] { Fail("no room window opened"); });
-                    });
-                    return true;
-                },
-                [] { Fail("the hall did not open"); });
-        });
+        DriveIntoRoom(
+            account, password, room, 120,
+            [&](QWidget& shown) {
+                if (auto* window = qobject_cast<TfrmRoom*>(&shown))
+                    script.Run(*window);
+            },
+            Fail);
     });
     return 0;
 }

@@ -7,14 +7,10 @@
 //       [NUMBER:PASSWORD ...]
 // ROOM_SHOT_ROOM_PORT points the engine module at the service's room port.
 #include <QApplication>
-#include <QComboBox>
 #include <QGuiApplication>
-#include <QLineEdit>
 #include <QPixmap>
-#include <QPushButton>
 #include <QScreen>
 #include <QTimer>
-#include <QWebEngineView>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -22,6 +18,7 @@
 #include <vector>
 
 #include "Program.h"
+#include "WindowDriving.h"
 #include "av/AVCtrl2_TLB.h"
 #include "common/Cipher.h"
 #include "common/GbkText.h"
@@ -33,27 +30,6 @@
 extern "C" void SetRoomServicePort(std::uint16_t port);
 
 namespace {
-
-QWidget* TopLevel(const char* name) {
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->objectName() == name && w->isVisible())
-            return w;
-    return nullptr;
-}
-
-void Poll(int tries, std::function<bool()> step, std::function<void()> failed) {
-    auto* timer = new QTimer(qApp);
-    auto left = std::make_shared<int>(tries);
-    QObject::connect(timer, &QTimer::timeout, [=] {
-        if (step()) {
-            timer->deleteLater();
-        } else if (--*left <= 0) {
-            timer->deleteLater();
-            failed();
-        }
-    });
-    timer->start(250);
-}
 
 // Another client in the same room: its engine reports to a sink that only
 // remembers whether it got in, and once on the mic it publishes as a room
@@ -182,78 +158,49 @@ int main(int argc, char** argv) {
     };
     int programArgc = 1;
     RunChatRoom(programArgc, argv, [&] {
-        QTimer::singleShot(4000, qApp, [&] {
-            QWidget* login = TopLevel("frmLogin");
-            if (!login)
-                return fail("no login window")();
-            login->findChild<QComboBox*>("cbbUserID")->setEditText(account);
-            login->findChild<QLineEdit*>("edtPassword")->setText(password);
-            login->findChild<QPushButton*>("btnLogin")->click();
-            Poll(
-                80,
-                [&] {
-                    QWidget* hall = TopLevel("frmHall");
-                    if (!hall)
-                        return false;
-                    QTimer::singleShot(4000, qApp, [&, hall] {
-                        auto* lobby = hall->findChild<QWebEngineView*>("wbHall");
-                        lobby->page()->runJavaScript(
-                            "var a=document.querySelector('a[href^=\"room:\"]');"
-                            "if(a)a.click();");
-                        Poll(
-                            80,
-                            [&] {
-                                auto* room = qobject_cast<TfrmRoom*>(TopLevel("frmRoom"));
-                                if (!room)
-                                    return false;
-                                for (auto& v : visitors)
-                                    v->Enter(room->RoomId(), room->ServerList());
-                                // A mic at once; chat once the service lets
-                                // newcomers speak; one leaves; then the picture.
-                                QTimer::singleShot(2500, qApp, [&] {
-                                    if (!visitors.empty() && visitors[0]->Engine())
-                                        visitors[0]->Engine()->RequestMic(1);
-                                });
-                                QTimer::singleShot(11500, qApp, [&] {
-                                    int line = 0;
-                                    for (auto& v : visitors) {
-                                        IClientEngine* e = v->Engine();
-                                        if (e == nullptr || line == int(std::size(kLines)))
-                                            continue;
-                                        const std::string text = Utf8ToGbk(kLines[line++]);
-                                        e->SendChat(
-                                            0, "", 0, 0,
-                                            ("<FONT STYLE=\"font-size:9pt\">" + text + "</FONT>")
-                                                .c_str());
-                                    }
-                                    if (visitors.size() > 1)
-                                        visitors.back()->Leave();
-                                });
-                                QTimer::singleShot(14500, qApp, [&] {
-                                    QWidget* shown = TopLevel("frmRoom");
-                                    if (!shown)
-                                        return fail("the room closed")();
-                                    QPixmap shot =
-                                        QGuiApplication::primaryScreen()->grabWindow(0).copy(
-                                            shown->frameGeometry());
-                                    status = shot.save(out) ? 0 : 1;
-                                    std::fprintf(stderr, "%s %s\n",
-                                                 status == 0 ? "wrote" : "could not write",
-                                                 qPrintable(out));
-                                    for (auto& v : visitors)
-                                        v->Leave();
-                                    visitors.clear();
-                                    QTimer::singleShot(500, qApp,
-                                                       [] { QCoreApplication::exit(0); });
-                                });
-                                return true;
-                            },
-                            fail("no room window opened"));
-                    });
-                    return true;
-                },
-                fail("the hall did not open"));
-        });
+        DriveIntoRoom(
+            account, password, QString(), 80,
+            [&](QWidget& window) {
+                auto* room = qobject_cast<TfrmRoom*>(&window);
+                if (!room)
+                    return fail("no room window opened")();
+                for (auto& v : visitors)
+                    v->Enter(room->RoomId(), room->ServerList());
+                // A mic at once; chat once the service lets
+                // newcomers speak; one leaves; then the picture.
+                QTimer::singleShot(2500, qApp, [&] {
+                    if (!visitors.empty() && visitors[0]->Engine())
+                        visitors[0]->Engine()->RequestMic(1);
+                });
+                QTimer::singleShot(11500, qApp, [&] {
+                    int line = 0;
+                    for (auto& v : visitors) {
+                        IClientEngine* e = v->Engine();
+                        if (e == nullptr || line == int(std::size(kLines)))
+                            continue;
+                        const std::string text = Utf8ToGbk(kLines[line++]);
+                        e->SendChat(0, "", 0, 0,
+                                    ("<FONT STYLE=\"font-size:9pt\">" + text + "</FONT>").c_str());
+                    }
+                    if (visitors.size() > 1)
+                        visitors.back()->Leave();
+                });
+                QTimer::singleShot(14500, qApp, [&] {
+                    QWidget* shown = TopLevel("frmRoom");
+                    if (!shown)
+                        return fail("the room closed")();
+                    QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0).copy(
+                        shown->frameGeometry());
+                    status = shot.save(out) ? 0 : 1;
+                    std::fprintf(stderr, "%s %s\n", status == 0 ? "wrote" : "could not write",
+                                 qPrintable(out));
+                    for (auto& v : visitors)
+                        v->Leave();
+                    visitors.clear();
+                    QTimer::singleShot(500, qApp, [] { QCoreApplication::exit(0); });
+                });
+            },
+            [&](const char* what) { fail(what)(); });
     });
     visitors.clear();
     return status;
