@@ -27,7 +27,7 @@
 #include <string>
 
 #include "Program.h"
-#include "WindowDriving.h"
+#include "RoomDriving.h"
 #include "av/AVShowFrame.h"
 #include "av/AVUtils.h"
 #include "av/AudioSet.h"

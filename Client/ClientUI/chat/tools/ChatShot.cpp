@@ -26,7 +26,7 @@
 #include <string>
 
 #include "Program.h"
-#include "WindowDriving.h"
+#include "RoomDriving.h"
 #include "chat/ChatViewFrame.h"
 #include "chat/FontFrame.h"
 #include "chat/HtmlChatEdit.h"

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "Program.h"
-#include "WindowDriving.h"
+#include "RoomDriving.h"
 #include "av/AVCtrl2_TLB.h"
 #include "common/Cipher.h"
 #include "common/GbkText.h"
