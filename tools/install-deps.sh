@@ -6,7 +6,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config git
   qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools
-  qt6-webengine-dev libqt6svg6-dev qt6-image-formats-plugins libgl-dev qt6-translations-l10n
+  qt6-webengine-dev qt6-svg-dev qt6-image-formats-plugins libgl-dev qt6-translations-l10n
   libssl-dev libpugixml-dev libsqlite3-dev libasio-dev libcpp-httplib-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth imagemagick fonts-wqy-microhei
