@@ -14,14 +14,7 @@ void RoomMediaAdmission::Entered(std::int32_t room, std::int32_t user, std::uint
 void RoomMediaAdmission::Left(std::int32_t room, std::int32_t user) {
     std::lock_guard lock(mutex_);
     members_.erase({room, user});
-    auto it = mics_.find(user);
-    if (it != mics_.end()) {
-        auto mic = FindMic(it->second, room);
-        if (mic != it->second.end())
-            it->second.erase(mic);
-        if (it->second.empty())
-            mics_.erase(it);
-    }
+    DropMic(room, user);
     for (auto& [holder, mics] : mics_)
         for (Mic& m : mics)
             if (m.room == room)
@@ -40,34 +33,19 @@ void RoomMediaAdmission::MicOpened(std::int32_t room, std::int32_t holder, int m
 
 void RoomMediaAdmission::MicClosed(std::int32_t room, std::int32_t holder) {
     std::lock_guard lock(mutex_);
-    auto it = mics_.find(holder);
-    if (it == mics_.end())
-        return;
-    auto mic = FindMic(it->second, room);
-    if (mic != it->second.end())
-        it->second.erase(mic);
-    if (it->second.empty())
-        mics_.erase(it);
+    DropMic(room, holder);
 }
 
 void RoomMediaAdmission::ViewerAdded(std::int32_t room, std::int32_t holder, std::int32_t viewer) {
     std::lock_guard lock(mutex_);
-    auto it = mics_.find(holder);
-    if (it == mics_.end())
-        return;
-    auto mic = FindMic(it->second, room);
-    if (mic != it->second.end())
+    if (Mic* mic = MicOf(room, holder))
         mic->viewers.insert(viewer);
 }
 
 void RoomMediaAdmission::ViewerRemoved(std::int32_t room, std::int32_t holder,
                                        std::int32_t viewer) {
     std::lock_guard lock(mutex_);
-    auto it = mics_.find(holder);
-    if (it == mics_.end())
-        return;
-    auto mic = FindMic(it->second, room);
-    if (mic != it->second.end())
+    if (Mic* mic = MicOf(room, holder))
         mic->viewers.erase(viewer);
 }
 
@@ -102,6 +80,25 @@ bool RoomMediaAdmission::ConnectedFrom(std::int32_t room, std::int32_t user,
 std::vector<RoomMediaAdmission::Mic>::iterator RoomMediaAdmission::FindMic(std::vector<Mic>& mics,
                                                                            std::int32_t room) {
     return std::find_if(mics.begin(), mics.end(), [&](const Mic& m) { return m.room == room; });
+}
+
+RoomMediaAdmission::Mic* RoomMediaAdmission::MicOf(std::int32_t room, std::int32_t holder) {
+    auto it = mics_.find(holder);
+    if (it == mics_.end())
+        return nullptr;
+    auto mic = FindMic(it->second, room);
+    return mic == it->second.end() ? nullptr : &*mic;
+}
+
+void RoomMediaAdmission::DropMic(std::int32_t room, std::int32_t holder) {
+    auto it = mics_.find(holder);
+    if (it == mics_.end())
+        return;
+    auto mic = FindMic(it->second, room);
+    if (mic != it->second.end())
+        it->second.erase(mic);
+    if (it->second.empty())
+        mics_.erase(it);
 }
 
 }  // namespace roomsvc

@@ -46,6 +46,10 @@ class RoomMediaAdmission final : public media::IMediaAdmission {
 
     bool ConnectedFrom(std::int32_t room, std::int32_t user, std::uint32_t address) const;
     std::vector<Mic>::iterator FindMic(std::vector<Mic>& mics, std::int32_t room);
+    // Both with the lock held: the holder's mic in that room, or none; and
+    // forgetting it.
+    Mic* MicOf(std::int32_t room, std::int32_t holder);
+    void DropMic(std::int32_t room, std::int32_t holder);
 
     std::mutex mutex_;
     std::map<Key, std::uint32_t> members_;  // address in host byte order
