@@ -14,11 +14,6 @@ void Session::OnRecord(std::string record) {
     core_->OnRecord(Self(), record);
 }
 
-void Session::OnRead() {
-    if (core_->Opts().fanOutNs)
-        core_->readAt = Clock::now();
-}
-
 void Session::OnClosed(const std::string&) {
     core_->OnClosed(*this);
 }
@@ -47,6 +42,9 @@ bool Core::Start(std::string* error) {
     limits.newPerAddressBurst = options_.newPerAddressBurst;
     limits.newPerAddressEveryMs = 100;
     limits.admitWithinMs = options_.enterWithinMs;
+    // The pace of chat is judged on arrival, not on when a busy io thread
+    // got to the line.
+    limits.markArrivals = true;
     server_ = std::make_shared<net::FramedServer>(
         io_, limits,
         [this](net::tcp_socket socket) {

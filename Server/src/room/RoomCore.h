@@ -44,7 +44,6 @@ class Session : public net::Connection {
 
   private:
     void OnRecord(std::string record) override;
-    void OnRead() override;
     void OnClosed(const std::string& why) override;
 
     std::shared_ptr<Core> core_;
@@ -77,7 +76,6 @@ class Core : public std::enable_shared_from_this<Core>, public IRoomDirectory {
         options_.mediaAddress = address;
         options_.mediaPort = port;
     }
-    Clock::time_point readAt;  // when the records being handled were read
 
   private:
     // Runs `work` on the worker pool, then what it returns on the io thread

@@ -41,9 +41,9 @@ struct Options {
     unsigned enterWithinMs = 10000;
     std::size_t maxQueuedBytes = 4u << 20;  // a client reading slower than this is dropped
     // When set, the service appends for each public chat line the time from
-    // reading it to handing it to the last member's socket (nanoseconds).
+    // reading it to having it queued for every member (nanoseconds).
     std::vector<std::int64_t>* fanOutNs = nullptr;
-    // A line for at least this many idle members is written to their sockets
+    // A flush of at least this many connections is written to their sockets
     // by two threads at once (0: always one thread).
     std::size_t parallelFanOutFrom = 128;
     // Holds GiftItem/ and Seal/, whose catalogues set the prices; empty: the
