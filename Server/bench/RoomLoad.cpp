@@ -174,8 +174,8 @@ double Percentile(std::vector<std::int64_t>& v, double p) {
     if (!fanOut.empty()) {
         double last = static_cast<double>(*std::max_element(fanOut.begin(), fanOut.end())) / 1e6;
         std::printf(
-            "service fan-out    p50 %.3f ms, p99 %.3f ms, max %.3f ms (read to queued at every "
-            "member)\n",
+            "service fan-out    p50 %.3f ms, p99 %.3f ms, max %.3f ms (arrival to written "
+            "to every member)\n",
             Percentile(fanOut, 0.50), Percentile(fanOut, 0.99), last);
         std::fflush(stdout);
     }

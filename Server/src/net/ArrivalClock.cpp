@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 
 namespace net {
 
@@ -93,8 +94,11 @@ void ArrivalClock::Run() {
     epoll_event events[64];
     for (;;) {
         int n = epoll_wait(epoll_, events, 64, -1);
-        if (n < 0)
-            continue;  // interrupted
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return;
+        }
         const auto now = Clock::now();
         std::lock_guard lock(mutex_);
         for (int i = 0; i < n; ++i) {

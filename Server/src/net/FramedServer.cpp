@@ -45,7 +45,12 @@ Connection::Connection(FramedServer& server, tcp::socket socket)
     socket_.non_blocking(true, ec);
 }
 
-Connection::~Connection() = default;
+Connection::~Connection() {
+    // A connection that never closed (its io context ended first) is
+    // forgotten all the same; Forget ignores a key already gone.
+    if (server_->arrivals_)
+        server_->arrivals_->Forget(arrivalKey_);
+}
 
 void Connection::Start() {
     if (server_->arrivals_)
@@ -225,7 +230,6 @@ void Connection::OnBytes(const asio::error_code& ec, std::size_t n) {
         Close("byte allowance exceeded, closed");
         return;
     }
-    OnRead();
     if (!decoder_.Feed(buffer_.data(), n)) {
         Close(decoder_.Error() == FrameError::Empty ? "empty record, closed"
                                                     : "oversized record, closed");
@@ -273,7 +277,8 @@ FramedServer::FramedServer(asio::io_context& io, Limits limits, Factory make, Lo
       log_(std::move(log)),
       limitedLog_(std::move(limitedLog)),
       acceptor_(io),
-      retry_(io) {
+      retry_(io),
+      trim_(io) {
     if (limits_.markArrivals)
         arrivals_ = std::make_unique<ArrivalClock>();
     if (limits_.newPerAddressBurst)
@@ -317,6 +322,7 @@ void FramedServer::Stop() {
     asio::error_code ec;
     acceptor_.close(ec);
     retry_.cancel();
+    trim_.cancel();
     auto connections = std::move(connections_);
     connections_.clear();
     // Queued connections hold the server: let go of them.
@@ -394,6 +400,22 @@ void FramedServer::Forget(Connection& c) {
         perAddress_.erase(at);
 }
 
+void FramedServer::TrimSoon() {
+    if (trimArmed_)
+        return;
+    trimArmed_ = true;
+    // A burst (a wave of entries, a backlog) leaves freed records between
+    // live ones, pages the heap keeps: hand them back once a second at most.
+    trim_.expires_at(std::max(lastTrim_ + kTrimEvery, asio::steady_timer::clock_type::now()));
+    trim_.async_wait([self = shared_from_this()](const asio::error_code& ec) {
+        self->trimArmed_ = false;
+        if (ec || self->stopped_)
+            return;
+        self->lastTrim_ = asio::steady_timer::clock_type::now();
+        malloc_trim(0);
+    });
+}
+
 void FramedServer::SendToAll(std::span<Connection* const> targets, const Frame& f) {
     for (Connection* c : targets)
         c->Send(f);
@@ -456,13 +478,9 @@ void FramedServer::FlushBatch() {
     }
     flushQueue_.clear();
     flushAt_ = 0;
-    // A burst (a wave of entries, a backlog) leaves freed records between
-    // live ones, pages the heap keeps; hand them back now and then.
-    auto now = Connection::Clock::now();
-    if (now - lastTrim_ >= kTrimEvery) {
-        lastTrim_ = now;
-        malloc_trim(0);
-    }
+    if (onFlushed_)
+        onFlushed_();
+    TrimSoon();
 }
 
 }  // namespace net

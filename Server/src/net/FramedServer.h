@@ -112,8 +112,6 @@ class Connection : public std::enable_shared_from_this<Connection> {
   protected:
     // One whole record; not called once the connection is closing.
     virtual void OnRecord(std::string record) = 0;
-    // Once a read brought bytes, before its records.
-    virtual void OnRead() {}
     // Once, when the connection ends; `why` is empty for an orderly end.
     virtual void OnClosed(const std::string& why) { (void)why; }
 
@@ -197,6 +195,9 @@ class FramedServer : public std::enable_shared_from_this<FramedServer> {
     const Limits& Lim() const { return limits_; }
     asio::io_context& Io() { return io_; }
 
+    // Called each time a flush has written every queued connection (a
+    // measuring hook).
+    void OnFlushed(std::function<void()> hook) { onFlushed_ = std::move(hook); }
     // Sends `f` to each of `targets`.
     void SendToAll(std::span<Connection* const> targets, const Frame& f);
     // Connections written per turn of the io loop; the rest wait for the next.
@@ -218,6 +219,8 @@ class FramedServer : public std::enable_shared_from_this<FramedServer> {
     // Limits::parallelFanOutFrom of them on by two threads, each socket by
     // exactly one.
     void FlushBatch();
+    // Returns the heap's free pages after a flush, at most once a second.
+    void TrimSoon();
     void Say(const std::string& line) {
         if (log_)
             log_(line);
@@ -239,8 +242,11 @@ class FramedServer : public std::enable_shared_from_this<FramedServer> {
     std::vector<std::shared_ptr<Connection>> flushQueue_;
     std::size_t flushAt_ = 0;
     bool flushPosted_ = false;
+    std::function<void()> onFlushed_;
     static constexpr auto kTrimEvery = std::chrono::seconds(1);
-    Connection::Clock::time_point lastTrim_;
+    asio::steady_timer trim_;
+    bool trimArmed_ = false;
+    asio::steady_timer::clock_type::time_point lastTrim_;
     // Scratch space of one batch, kept to spare allocations per flush.
     std::vector<Connection*> batch_;
     std::vector<OutPiece> pieces_;

@@ -23,9 +23,10 @@ const std::string& TooLongText() {
 }
 
 // When the member's record reached the service: the pace rules judge the
-// arrival, so lines that waited in a backlog are not taken for a burst.
+// arrival, so lines that waited in a backlog are not taken for a burst. A
+// record sent before the entry was answered counts from the entry.
 Clock::time_point ArrivalOf(const Member& m) {
-    return m.session ? m.session->ReceivedAt() : Clock::now();
+    return std::max(m.session ? m.session->ReceivedAt() : Clock::now(), m.entered);
 }
 
 const std::string& MemberOnlyText() {
@@ -105,8 +106,7 @@ void Core::Handle(Room& r, Member& m, const room::ChatReq& q) {
     else
         Broadcast(r, f);
     if (options_.fanOutNs)
-        options_.fanOutNs->push_back(
-            std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - now).count());
+        unflushed_.push_back(now);
 }
 
 void Core::Handle(Room& r, Member& m, const room::SendRoomNoticeReq& q) {

@@ -55,6 +55,14 @@ bool Core::Start(std::string* error) {
             if (options_.log)
                 options_.log->WriteLimited("room " + address, "room: " + line);
         });
+    if (options_.fanOutNs)
+        server_->OnFlushed([this] {
+            auto now = Clock::now();
+            for (auto at : unflushed_)
+                options_.fanOutNs->push_back(
+                    std::chrono::duration_cast<std::chrono::nanoseconds>(now - at).count());
+            unflushed_.clear();
+        });
     return server_->Listen(options_.host, options_.port, error, "room service: bad host ",
                            "room service: cannot listen: ");
 }

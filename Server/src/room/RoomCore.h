@@ -204,6 +204,8 @@ class Core : public std::enable_shared_from_this<Core>, public IRoomDirectory {
     std::mt19937 random_{std::random_device{}()};
     // What the media relay is told; fed by the hooks in the mic handlers.
     RoomMediaAdmission admission_;
+    // Arrivals of the public lines not yet written out (with Options::fanOutNs).
+    std::vector<Clock::time_point> unflushed_;
     // Scratch space of one broadcast, kept to spare allocations per line.
     std::vector<net::Connection*> targets_;
     asio::steady_timer banEnd_{io_};

@@ -41,7 +41,8 @@ struct Options {
     unsigned enterWithinMs = 10000;
     std::size_t maxQueuedBytes = 4u << 20;  // a client reading slower than this is dropped
     // When set, the service appends for each public chat line the time from
-    // reading it to having it queued for every member (nanoseconds).
+    // its arrival to the end of the flush that wrote it to the members'
+    // sockets (nanoseconds; a socket that was full gets it later).
     std::vector<std::int64_t>* fanOutNs = nullptr;
     // A flush of at least this many connections is written to their sockets
     // by two threads at once (0: always one thread).
