@@ -11,7 +11,6 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QWebEngineView>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +19,7 @@
 
 #include "Program.h"
 #include "WindowDriving.h"
+#include "session/WebBrowser.h"
 
 namespace {
 
@@ -73,11 +73,16 @@ std::vector<TProcess> ProcessTree() {
     return tree;
 }
 
-// The program's own largest mappings by PSS (MEM_BENCH_DETAIL set).
-void ReportMappings() {
+// Whether the process maps the browser engine's libraries.
+bool MapsBrowserEngine(long pid) {
+    return ReadProc(QString("/proc/%1/maps").arg(pid)).contains("libQt6WebEngine");
+}
+
+// A process's largest mappings by PSS (MEM_BENCH_DETAIL set).
+void ReportMappings(long pid) {
     std::map<QString, long> pssByName;
     QString name;
-    for (const QByteArray& line : ReadProc("/proc/self/smaps").split('\n')) {
+    for (const QByteArray& line : ReadProc(QString("/proc/%1/smaps").arg(pid)).split('\n')) {
         const QList<QByteArray> f = line.simplified().split(' ');
         if (f.size() >= 5 && f[0].contains('-') && !line.endsWith(':')) {
             name = f.size() >= 6 ? QString::fromLocal8Bit(f[5]).section('/', -1) : "[anon]";
@@ -89,7 +94,7 @@ void ReportMappings() {
     for (const auto& [n, kb] : pssByName)
         sorted.push_back({kb, n});
     std::sort(sorted.rbegin(), sorted.rend());
-    for (std::size_t i = 0; i < sorted.size() && i < 12; ++i)
+    for (std::size_t i = 0; i < sorted.size() && i < 10; ++i)
         std::printf("           %-40s PSS %6.1f\n", qPrintable(sorted[i].second),
                     sorted[i].first / 1024.0);
 }
@@ -101,13 +106,15 @@ void Report(const char* stage) {
         rss += p.RssKb;
         pss += p.PssKb;
     }
-    std::printf("%-6s processes %zu  RSS %6.1f MB  PSS %6.1f MB\n", stage, tree.size(),
-                rss / 1024.0, pss / 1024.0);
-    for (const TProcess& p : tree)
+    std::printf("%-6s processes %zu  RSS %6.1f MB  PSS %6.1f MB  browser engine %s\n", stage,
+                tree.size(), rss / 1024.0, pss / 1024.0,
+                MapsBrowserEngine(getpid()) ? "mapped" : "not mapped");
+    for (const TProcess& p : tree) {
         std::printf("         %-18s RSS %6.1f  PSS %6.1f\n", qPrintable(p.Name), p.RssKb / 1024.0,
                     p.PssKb / 1024.0);
-    if (qEnvironmentVariableIsSet("MEM_BENCH_DETAIL"))
-        ReportMappings();
+        if (qEnvironmentVariableIsSet("MEM_BENCH_DETAIL"))
+            ReportMappings(p.Pid);
+    }
     std::fflush(stdout);
 }
 
@@ -147,8 +154,8 @@ int main(int argc, char** argv) {
                         return false;
                     QTimer::singleShot(settle, qApp, [&, hall] {
                         Report("hall");
-                        auto* lobby = hall->findChild<QWebEngineView*>("wbHall");
-                        lobby->page()->runJavaScript(
+                        auto* lobby = hall->findChild<TWebBrowser*>("wbHall");
+                        lobby->RunScript(
                             "var a=document.querySelector('a[href^=\"room:\"]');if(a)a.click();");
                         Poll(
                             120,
