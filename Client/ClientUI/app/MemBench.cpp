@@ -4,6 +4,7 @@
 // measured after the window had time to settle. Run by tools/mem-bench.sh
 // (service on spare ports, virtual display):
 //   ChatRoomMemBench ACCOUNT PASSWORD [SETTLE_SECONDS]
+#include <malloc.h>
 #include <unistd.h>
 
 #include <QComboBox>
@@ -78,37 +79,62 @@ bool MapsBrowserEngine(long pid) {
     return ReadProc(QString("/proc/%1/maps").arg(pid)).contains("libQt6WebEngine");
 }
 
-// A process's largest mappings by PSS (MEM_BENCH_DETAIL set).
+// A process's largest mappings by PSS, by file and permissions, with the
+// part of each that is the process's own written copy (MEM_BENCH_DETAIL set).
 void ReportMappings(long pid) {
-    std::map<QString, long> pssByName;
+    std::map<QString, std::pair<long, long>> byName;  // PSS, private dirty
     QString name;
     for (const QByteArray& line : ReadProc(QString("/proc/%1/smaps").arg(pid)).split('\n')) {
         const QList<QByteArray> f = line.simplified().split(' ');
         if (f.size() >= 5 && f[0].contains('-') && !line.endsWith(':')) {
-            name = f.size() >= 6 ? QString::fromLocal8Bit(f[5]).section('/', -1) : "[anon]";
+            name = (f.size() >= 6 ? QString::fromLocal8Bit(f[5]).section('/', -1) : "[anon]") +
+                   " " + f[1];
         } else if (line.startsWith("Pss:")) {
-            pssByName[name] += f.value(1).toLong();
+            byName[name].first += f.value(1).toLong();
+        } else if (line.startsWith("Private_Dirty:")) {
+            byName[name].second += f.value(1).toLong();
         }
     }
-    std::vector<std::pair<long, QString>> sorted;
-    for (const auto& [n, kb] : pssByName)
+    std::vector<std::pair<std::pair<long, long>, QString>> sorted;
+    for (const auto& [n, kb] : byName)
         sorted.push_back({kb, n});
     std::sort(sorted.rbegin(), sorted.rend());
     for (std::size_t i = 0; i < sorted.size() && i < 10; ++i)
-        std::printf("           %-40s PSS %6.1f\n", qPrintable(sorted[i].second),
-                    sorted[i].first / 1024.0);
+        std::printf("           %-40s PSS %6.1f  private dirty %6.1f\n",
+                    qPrintable(sorted[i].second), sorted[i].first.first / 1024.0,
+                    sorted[i].first.second / 1024.0);
+}
+
+// Processes outside the tree that map Qt or the browser engine: they take
+// their share of the library pages, so the tree's PSS then reads lower.
+int OtherQtProcesses(const std::vector<TProcess>& tree) {
+    int others = 0;
+    for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
+        bool number = false;
+        const long pid = entry.toLong(&number);
+        if (!number || std::any_of(tree.begin(), tree.end(),
+                                   [pid](const TProcess& p) { return p.Pid == pid; }))
+            continue;
+        const QByteArray maps = ReadProc(QString("/proc/%1/maps").arg(pid));
+        others += maps.contains("libQt6Core") || maps.contains("libQt6WebEngine");
+    }
+    return others;
 }
 
 void Report(const char* stage) {
+    if (qEnvironmentVariableIsSet("MEM_BENCH_TRIM"))
+        malloc_trim(0);
     const std::vector<TProcess> tree = ProcessTree();
     long rss = 0, pss = 0;
     for (const TProcess& p : tree) {
         rss += p.RssKb;
         pss += p.PssKb;
     }
-    std::printf("%-6s processes %zu  RSS %6.1f MB  PSS %6.1f MB  browser engine %s\n", stage,
-                tree.size(), rss / 1024.0, pss / 1024.0,
-                MapsBrowserEngine(getpid()) ? "mapped" : "not mapped");
+    std::printf(
+        "%-6s processes %zu  RSS %6.1f MB  PSS %6.1f MB  browser engine %s  other Qt processes "
+        "%d\n",
+        stage, tree.size(), rss / 1024.0, pss / 1024.0,
+        MapsBrowserEngine(getpid()) ? "mapped" : "not mapped", OtherQtProcesses(tree));
     for (const TProcess& p : tree) {
         std::printf("         %-18s RSS %6.1f  PSS %6.1f\n", qPrintable(p.Name), p.RssKb / 1024.0,
                     p.PssKb / 1024.0);

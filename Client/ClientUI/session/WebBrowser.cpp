@@ -64,11 +64,14 @@ bool BrowserEngineLoaded() {
 }
 
 void PrepareBrowserEngine() {
-    // The pages are drawn in software: no OpenGL context and no GL driver in
-    // the process (a software driver alone maps tens of megabytes).
-    if (qgetenv("CHATROOM_BROWSER_GL") == "1")
-        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    else if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION"))
+    // The engine reads the application's shared OpenGL context when it
+    // starts, and only the application object makes it (without GL an
+    // invalid one): asked for now, or the engine loaded later fails.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // The pages are drawn in software: no GL driver in the process (a
+    // software driver alone maps tens of megabytes).
+    if (qgetenv("CHATROOM_BROWSER_GL") != "1" &&
+        !qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION"))
         qputenv("QT_XCB_GL_INTEGRATION", "none");
     if (geteuid() == 0)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");

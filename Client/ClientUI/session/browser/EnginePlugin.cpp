@@ -27,13 +27,22 @@ class TRoomSchemeHandler : public QWebEngineUrlSchemeHandler {
 constexpr const char* kLeanSwitches =
     "--renderer-process-limit=1 --disable-gpu --enable-low-end-device-mode";
 
+// Without the sandbox (the program runs as root, or the user switched it
+// off) the zygote processes have nothing to prepare: the renderer is started
+// directly, which saves the zygotes' own copies of the engine's relocated
+// data (8-9 MB PSS measured). With the sandbox they stay: it needs them.
+constexpr const char* kWithoutSandbox = " --no-zygote --no-sandbox";
+
 // The switches are read when the engine starts, with the first page.
 // CHATROOM_BROWSER_SWITCHES replaces the program's own choice (the memory
 // benchmark compares them); QTWEBENGINE_CHROMIUM_FLAGS adds the user's.
 void UseLeanSwitches() {
+    QByteArray own(kLeanSwitches);
+    if (qgetenv("QTWEBENGINE_DISABLE_SANDBOX") == "1")
+        own += kWithoutSandbox;
     QByteArray lean = qEnvironmentVariableIsSet("CHATROOM_BROWSER_SWITCHES")
                           ? qgetenv("CHATROOM_BROWSER_SWITCHES")
-                          : QByteArray(kLeanSwitches);
+                          : own;
     const QByteArray given = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
     if (!given.isEmpty())
         lean = given + ' ' + lean;
