@@ -19,6 +19,13 @@ if [ "${MEM_BENCH_NO_BUILD:-}" != 1 ]; then
   cmake --build "$build" --target ChatRoom ChatRoomServer ChatRoomMemBench sealweb -j2 >/dev/null
 fi
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
+for port in "$hall" "$web" "$room"; do
+  if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
+    echo "mem-bench: port $port is taken (another service?); set MEM_BENCH_HALL_PORT," \
+      "MEM_BENCH_WEB_PORT, MEM_BENCH_ROOM_PORT" >&2
+    exit 1
+  fi
+done
 work=$(mktemp -d)
 server_pid=
 cleanup() {
