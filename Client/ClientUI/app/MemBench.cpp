@@ -4,7 +4,6 @@
 // measured after the window had time to settle. Run by tools/mem-bench.sh
 // (service on spare ports, virtual display):
 //   ChatRoomMemBench ACCOUNT PASSWORD [SETTLE_SECONDS]
-#include <malloc.h>
 #include <unistd.h>
 
 #include <QComboBox>
@@ -13,9 +12,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
+#include <unordered_map>
 #include <vector>
 
 #include "Program.h"
@@ -48,6 +50,59 @@ long RollupKb(const QByteArray& rollup, const char* key) {
         if (line.startsWith(key))
             return line.mid(static_cast<int>(qstrlen(key))).trimmed().split(' ')[0].toLong();
     return 0;
+}
+
+// The physical frames of a process's resident pages, read from its page map
+// over the mappings smaps shows resident (frame numbers need root; others
+// read zeros).
+std::vector<std::uint64_t> ResidentFrames(long pid) {
+    std::vector<std::uint64_t> frames;
+    QFile pagemap(QString("/proc/%1/pagemap").arg(pid));
+    if (!pagemap.open(QIODevice::ReadOnly))
+        return frames;
+    const std::uint64_t page = static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
+    std::uint64_t start = 0, end = 0;
+    for (const QByteArray& line : ReadProc(QString("/proc/%1/smaps").arg(pid)).split('\n')) {
+        const QList<QByteArray> f = line.simplified().split(' ');
+        if (f.size() >= 5 && f[0].contains('-') && !line.endsWith(':')) {
+            const QList<QByteArray> range = f[0].split('-');
+            start = range[0].toULongLong(nullptr, 16);
+            end = range[1].toULongLong(nullptr, 16);
+        } else if (line.startsWith("Rss:") && f.value(1).toLong() > 0) {
+            if (!pagemap.seek(static_cast<qint64>(start / page * 8)))
+                continue;
+            const QByteArray entries = pagemap.read(static_cast<qint64>((end - start) / page * 8));
+            for (qsizetype i = 0; i + 8 <= entries.size(); i += 8) {
+                std::uint64_t entry = 0;
+                std::memcpy(&entry, entries.constData() + i, 8);
+                if (entry >> 63)  // present
+                    frames.push_back(entry & ((1ULL << 55) - 1));
+            }
+        }
+    }
+    return frames;
+}
+
+// PSS as if no program outside the tree ran: each resident page divided
+// among the tree's processes that map it only. Other programs using the same
+// libraries (a second client, a test run) lower the kernel's PSS of the tree;
+// this figure stays put. 0 when the frames cannot be read.
+double TreeOnlyPssMb(const std::vector<TProcess>& tree) {
+    std::vector<std::vector<std::uint64_t>> frames;
+    std::unordered_map<std::uint64_t, int> mappers;
+    for (const TProcess& p : tree) {
+        frames.push_back(ResidentFrames(p.Pid));
+        for (std::uint64_t frame : frames.back()) {
+            if (frame == 0)
+                return 0;
+            ++mappers[frame];
+        }
+    }
+    double pages = 0;
+    for (const auto& process : frames)
+        for (std::uint64_t frame : process)
+            pages += 1.0 / mappers[frame];
+    return pages * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
 // This process and all its descendants.
@@ -122,8 +177,6 @@ int OtherQtProcesses(const std::vector<TProcess>& tree) {
 }
 
 void Report(const char* stage) {
-    if (qEnvironmentVariableIsSet("MEM_BENCH_TRIM"))
-        malloc_trim(0);
     const std::vector<TProcess> tree = ProcessTree();
     long rss = 0, pss = 0;
     for (const TProcess& p : tree) {
@@ -131,9 +184,9 @@ void Report(const char* stage) {
         pss += p.PssKb;
     }
     std::printf(
-        "%-6s processes %zu  RSS %6.1f MB  PSS %6.1f MB  browser engine %s  other Qt processes "
-        "%d\n",
-        stage, tree.size(), rss / 1024.0, pss / 1024.0,
+        "%-6s processes %zu  RSS %6.1f MB  PSS %6.1f MB  PSS alone %6.1f MB  browser engine %s  "
+        "other Qt processes %d\n",
+        stage, tree.size(), rss / 1024.0, pss / 1024.0, TreeOnlyPssMb(tree),
         MapsBrowserEngine(getpid()) ? "mapped" : "not mapped", OtherQtProcesses(tree));
     for (const TProcess& p : tree) {
         std::printf("         %-18s RSS %6.1f  PSS %6.1f\n", qPrintable(p.Name), p.RssKb / 1024.0,
