@@ -19,6 +19,7 @@
 #include "session/BannerPage.h"
 #include "session/LoginBanner.h"
 #include "session/LoginForm.h"
+#include "session/WbRegistForm.h"
 #include "session/WebBrowser.h"
 
 namespace {
@@ -83,6 +84,11 @@ class LoginBannerPage : public ::testing::Test {
         http_.Get("/plain.html", [](const httplib::Request&, httplib::Response& res) {
             res.set_content("<h1>页面不存在</h1>", "text/html; charset=UTF-8");
         });
+        http_.Get("/register", [](const httplib::Request& req, httplib::Response& res) {
+            res.set_content("<p>kind " + req.get_param_value("kind") +
+                                "</p><span id=Account>20001</span><b id=LogonPassword>pw1</b>",
+                            "text/html; charset=UTF-8");
+        });
         http_.Get("/pic.png", [pngBytes](const httplib::Request&, httplib::Response& res) {
             res.set_content(pngBytes, "image/png");
         });
@@ -101,6 +107,9 @@ class LoginBannerPage : public ::testing::Test {
         const std::string base = "http://127.0.0.1:" + std::to_string(port_) + "/";
         table.WriteString("WebAddress", "1", SealText(base, kWebAddressKey, KeyKind::Aes256));
         table.WriteString("WebAddress", "9", SealText(page, kWebAddressKey, KeyKind::Aes256));
+        table.WriteString(
+            "WebAddress", "7",
+            SealText("register?kind=%d&promotion=%d", kWebAddressKey, KeyKind::Aes256));
         AppDir = appDir;
     }
 
@@ -138,6 +147,22 @@ TEST_F(LoginBannerPage, APageWithoutTheMarkerOrNoPageKeepsThePicture) {
         EXPECT_TRUE(login.wbLoginBar->isHidden()) << page;
         EXPECT_FALSE(login.imgLoginbar->isHidden()) << page;
     }
+}
+
+// The visitor login reads the account the registration page shows from a
+// window that is never shown, through the engine's plug-in.
+TEST_F(LoginBannerPage, VisitorLoginReadsTheAccountFromTheHiddenRegistrationPage) {
+    UseBanner("plain.html");
+    QFile::link(QString(CHATROOM_TEST_APP_DIR) + "/libChatRoomBrowser.so",
+                dir_.path() + "/libChatRoomBrowser.so");
+    auto* regist = new TfrmWbRegist();
+    regist->SetAccountKind(2);
+    std::optional<std::pair<std::string, std::string>> got;
+    regist->SetDoneCallback(
+        [&got](const std::string& a, const std::string& p) { got = std::make_pair(a, p); });
+    regist->StartHidden();
+    ASSERT_TRUE(PumpQt([&] { return got.has_value(); }, std::chrono::seconds(60)));
+    EXPECT_EQ(*got, std::make_pair(std::string("20001"), std::string("pw1")));
 }
 
 TEST(BrowserEngine, LoadedWithTheFirstPageWhereRoomCommandsReachTheOwner) {
