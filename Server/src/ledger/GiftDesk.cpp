@@ -54,6 +54,14 @@ bool TGiftDesk::Answer(std::int32_t, const TGiftMember& payer, std::uint64_t req
     return false;
 }
 
+void TGiftDesk::Refuse(const TGiftMember& payer, std::uint64_t request, const std::string& text) {
+    // Through the ledger's queue: after the payer's earlier requests, and a
+    // retry of one applied before is answered as done whatever changed since.
+    run_([this, payer = payer.id, request,
+          text] { return ledger_.RefuseUnlessApplied(request, payer, text); },
+         [this, payer, request](const TOutcome& out) { Answer(0, payer, request, out); });
+}
+
 void TGiftDesk::Record(const TGiftMember& giver, const TGiftMember& receiver, std::int32_t gift,
                        std::int32_t count, const TOutcome& out) {
     room::GiftRecordMsg record{giver.id,      receiver.id, giver.nick,   receiver.nick, gift,
@@ -67,16 +75,14 @@ void TGiftDesk::Handle(std::int32_t room, std::int32_t giftSpeedMs, const TGiftM
                        const room::SendGiftReq& q) {
     const auto receiver = rooms_.Present(room, q.toUser);
     if (!receiver) {
-        Answer(room, giver, q.requestId,
-               {TOutcome::TResult::Refused, G("对方不在房间里，赠送失败。")});
+        Refuse(giver, q.requestId, G("对方不在房间里，赠送失败。"));
         return;
     }
     const std::int64_t now = nowMs_();
     const std::pair key{room, giver.id};
     std::int64_t& last = lastGift_[key];
     if (last != 0 && now - last < giftSpeedMs) {
-        Answer(room, giver, q.requestId,
-               {TOutcome::TResult::Refused, G("本房间送礼速度有限制，请稍后再送。")});
+        Refuse(giver, q.requestId, G("本房间送礼速度有限制，请稍后再送。"));
         return;
     }
     const std::int64_t before = last;
@@ -127,8 +133,7 @@ void TGiftDesk::Handle(std::int32_t room, const TGiftMember& giver, const room::
     // Only to the user the giver confirmed: present, under that nickname.
     const auto receiver = rooms_.Present(room, q.toUser);
     if (!receiver || receiver->nick != q.toNick) {
-        Answer(room, giver, q.requestId,
-               {TOutcome::TResult::Refused, G("接收支票的用户不在房间里。")});
+        Refuse(giver, q.requestId, G("接收支票的用户不在房间里。"));
         return;
     }
     run_([this, giver = giver.id,
@@ -174,7 +179,7 @@ void TGiftDesk::Stamp(std::int32_t user, const TSeal& seal) {
 
 void TGiftDesk::Handle(std::int32_t room, const TGiftMember& giver, const room::SendSealReq& q) {
     if (!rooms_.Present(room, q.toUser)) {
-        Answer(room, giver, q.requestId, {TOutcome::TResult::Refused, G("对方不在房间里。")});
+        Refuse(giver, q.requestId, G("对方不在房间里。"));
         return;
     }
     run_([this, giver = giver.id,
@@ -189,7 +194,7 @@ void TGiftDesk::Handle(std::int32_t room, const TGiftMember& giver, const room::
 
 void TGiftDesk::Handle(std::int32_t room, const TGiftMember& giver, const room::ClearSealReq& q) {
     if (!rooms_.Present(room, q.toUser)) {
-        Answer(room, giver, q.requestId, {TOutcome::TResult::Refused, G("对方不在房间里。")});
+        Refuse(giver, q.requestId, G("对方不在房间里。"));
         return;
     }
     run_([this, giver = giver.id, q] { return ledger_.ClearSeal(q.requestId, giver, q.toUser); },

@@ -83,6 +83,8 @@ class TGiftDesk {
     bool Answer(std::int32_t room, const TGiftMember& payer, std::uint64_t request,
                 const TOutcome& out);
     void Notice(std::int32_t user, const std::string& text);
+    // Refuses a request the desk checked (`text` GBK).
+    void Refuse(const TGiftMember& payer, std::uint64_t request, const std::string& text);
     void Record(const TGiftMember& giver, const TGiftMember& receiver, std::int32_t gift,
                 std::int32_t count, const TOutcome& out);
     void Stamp(std::int32_t user, const TSeal& seal);

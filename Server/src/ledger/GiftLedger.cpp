@@ -239,4 +239,16 @@ TOutcome TGiftLedger::ClearSeal(std::uint64_t request, std::int32_t giver, std::
     return out;
 }
 
+TOutcome TGiftLedger::RefuseUnlessApplied(std::uint64_t request, std::int32_t payer,
+                                          const std::string& refusal) {
+    TOutcome out;
+    out.refusal = refusal;
+    store_.Transact([&](ILedgerTransaction& tx) {
+        if (tx.Applied(payer, request))
+            out.result = TOutcome::TResult::Repeated;
+        return false;
+    });
+    return out;
+}
+
 }  // namespace ledger

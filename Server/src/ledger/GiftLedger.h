@@ -82,6 +82,9 @@ class TGiftLedger {
     TOutcome Seal(std::uint64_t request, std::int32_t giver, std::int32_t target,
                   std::int32_t sealKey);
     TOutcome ClearSeal(std::uint64_t request, std::int32_t giver, std::int32_t target);
+    // Refused with `refusal` (GBK), unless applied before: then Repeated.
+    TOutcome RefuseUnlessApplied(std::uint64_t request, std::int32_t payer,
+                                 const std::string& refusal);
 
   private:
     // Checks the balances and applies one transfer in one transaction;

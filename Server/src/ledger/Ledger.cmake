@@ -12,3 +12,10 @@ target_link_libraries(LedgerBench PRIVATE ServerCore)
 add_executable(GiftLoad ${CMAKE_CURRENT_LIST_DIR}/../../bench/GiftLoad.cpp)
 set_target_properties(GiftLoad PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
 target_link_libraries(GiftLoad PRIVATE ServerCore)
+
+# The kill -9 test in short (three kills); tools/ledger-kill-test.sh runs 20.
+if(CHATROOM_BUILD_TESTS)
+  add_test(NAME LedgerKillTest
+    COMMAND ${PROJECT_SOURCE_DIR}/tools/ledger-kill-test.sh 3 ${CMAKE_BINARY_DIR})
+  set_tests_properties(LedgerKillTest PROPERTIES TIMEOUT 180 LABELS durability)
+endif()

@@ -90,9 +90,11 @@ void Core::StartGifts() {
     gifts_ = std::make_unique<ledger::TGiftDesk>(
         db_.GiftLedger(), *giftRooms_,
         options_.catalogueFolder.empty() ? ledger::ProgramFolder() : options_.catalogueFolder,
-        NowMs, [queue = ledgerQueue_.get()](auto work, auto done) {
+        NowMs,
+        [queue = ledgerQueue_.get()](auto work, auto done) {
             queue->Submit(std::move(work), std::move(done));
-        });
+        },
+        options_.luckyRandom ? options_.luckyRandom : ledger::SystemRandom());
 }
 
 void Core::StopGifts() {
