@@ -2,7 +2,7 @@
 # Gifts end to end: the service (its own process, fresh database, room 1001
 # without a gift speed limit) and GIFT_BENCH_CLIENTS givers (50) on loopback,
 # each sending GIFT_BENCH_GIFTS gifts (1000) with GIFT_BENCH_WINDOW requests
-# outstanding (16). Prints gifts/s and the p50/p99 time from SendGift to the
+# outstanding (4). Prints gifts/s and the p50/p99 time from SendGift to the
 # giver's OnBalance, the machine's load, and checks at the end that the gold
 # held plus the gold the ledger took out equals the initial total exactly.
 #   tools/gift-bench.sh [build-dir]
@@ -13,7 +13,7 @@ server="$build/app/ChatRoomServer"
 load="$build/bench/GiftLoad"
 clients="${GIFT_BENCH_CLIENTS:-50}"
 gifts="${GIFT_BENCH_GIFTS:-1000}"
-window="${GIFT_BENCH_WINDOW:-16}"
+window="${GIFT_BENCH_WINDOW:-4}"
 for bin in "$server" "$load"; do
   [ -x "$bin" ] || { echo "build $bin first (cmake --build $build --target ChatRoomServer GiftLoad)"; exit 1; }
 done

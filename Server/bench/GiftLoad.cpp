@@ -6,7 +6,7 @@
 //     A fresh database in DIR: the givers (600000...) and one receiver with
 //     gold for every gift, room 1001 without a gift speed limit; prints the
 //     total of gold held plus taken out (the coins that must stay).
-//   GiftLoad run --port P [--clients 50] [--gifts 1000] [--window 16]
+//   GiftLoad run --port P [--clients 50] [--gifts 1000] [--window 4]
 //                [--gift 301] [--acked FILE] [--base N]
 //     The receiver and the givers enter room 1001; each giver keeps `window`
 //     SendGift requests outstanding (one at a time, paced, when the room has
@@ -113,7 +113,7 @@ int Prepare(const Args& a) {
 
 struct Load {
     int gifts = 1000;
-    int window = 16;
+    int window = 4;
     std::int32_t gift = 301;
     std::uint64_t base = 1;
     std::vector<double> latencyMs;
@@ -298,7 +298,7 @@ int Run(const Args& a) {
     const int clients = static_cast<int>(a.Num("clients", 50));
     Load load;
     load.gifts = static_cast<int>(a.Num("gifts", 1000));
-    load.window = std::max(1, static_cast<int>(a.Num("window", 16)));
+    load.window = std::max(1, static_cast<int>(a.Num("window", 4)));
     load.gift = static_cast<std::int32_t>(a.Num("gift", 301));
     load.base = static_cast<std::uint64_t>(a.Num("base", 1));
     load.givers = clients;
