@@ -27,6 +27,7 @@
 
 #include "RateLimit.h"
 #include "common/Framing.h"
+#include "net/SynFilter.h"
 
 namespace net {
 
@@ -178,8 +179,12 @@ class FramedServer : public std::enable_shared_from_this<FramedServer> {
   private:
     friend class Connection;
     void Accept();
-    // Whether a new connection from `address` may stay.
-    bool Admit(const std::string& address);
+    void AcceptWaiting();
+    // Whether a new connection from `address` (`ipv4` in network byte order,
+    // 0 for IPv6) may stay.
+    bool Admit(const std::string& address, std::uint32_t ipv4);
+    // Keeps letting go of blocked addresses while any are.
+    void ExpireBlocks();
     void Refuse(const std::string& address, const std::string& why);
     void Forget(Connection& c);
     void Say(const std::string& line) {
@@ -196,6 +201,12 @@ class FramedServer : public std::enable_shared_from_this<FramedServer> {
     std::unordered_map<std::string, std::size_t> perAddress_;
     asio::ip::tcp::acceptor acceptor_;
     asio::steady_timer retry_;
+    // Addresses that opened connections too fast: their SYNs are dropped for
+    // at least kBlockFor (one SYN retry of theirs).
+    static constexpr std::chrono::milliseconds kBlockFor{1000};
+    std::unique_ptr<SynFilter> synFilter_;
+    asio::steady_timer unblock_;
+    bool unblockArmed_ = false;
     std::unordered_set<std::shared_ptr<Connection>> connections_;
     std::uint16_t port_ = 0;
     bool stopped_ = false;
