@@ -379,10 +379,6 @@ void FramedServer::AcceptWaiting() {
                                  ? reinterpret_cast<const sockaddr_in&>(from).sin_addr.s_addr
                                  : 0;
         if (!Admit(address, ipv4)) {
-            // Reset rather than close: the service keeps no state for a
-            // connection it never wanted.
-            linger reset{1, 0};
-            ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
             ::close(fd);
             continue;
         }

@@ -31,8 +31,8 @@ bool SynFilter::Expire(Clock::time_point now) {
 
 bool SynFilter::Apply() {
     if (until_.empty()) {
-        ::setsockopt(fd_, SOL_SOCKET, SO_DETACH_FILTER, nullptr, 0);
-        return true;
+        int unused = 0;  // the kernel wants an int's length, and ignores it
+        return ::setsockopt(fd_, SOL_SOCKET, SO_DETACH_FILTER, &unused, sizeof unused) == 0;
     }
     // A = the packet's IPv4 source; each blocked address jumps to "drop".
     // Segments of accepted connections pass this too (they carry a copy of
