@@ -265,6 +265,23 @@ std::vector<Attack> Attacks() {
                                 std::to_string(got) + " bytes");
              });
          }},
+        {"web-wrong-key", "lobby pages with a wrong password digest in a loop",
+         [](const Ports& p, Stop stop, Outcome& out) {
+             // Each wrong key checked costs a password hash on a web worker;
+             // one address gets 20, then one every 3 s.
+             std::atomic<int> checked{0};
+             auto start = Clock::now();
+             Parallel(4, stop, [&](int) {
+                 std::string page =
+                     HttpOnce(p.web, kAttacker,
+                              "GET /lobby?user=10002&key=" + Md5("wrong") +
+                                  " HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n");
+                 if (page.rfind("HTTP/1.1 403", 0) == 0)
+                     ++checked;
+             });
+             auto seconds = std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - start);
+             AtMost(out, checked, 20 + int(seconds.count()) / 3 + 1, "wrong web keys checked");
+         }},
         {"modify-my-info", "three users setting a new password digest in a loop",
          [](const Ports& p, Stop stop, Outcome& out) {
              const std::pair<std::int32_t, const char*> users[] = {
