@@ -1,13 +1,14 @@
 // The TCP side shared by the hall and the room service: listening, accepting
-// with back-off, a cap on connections, and connections that cut their stream
-// into framed records (common/Framing.h) and write frames without blocking the
-// io thread. Everything here runs on the io_context's thread, except the
-// second writing thread of a large fan-out.
+// every waiting connection at once (back-off on errors), per-address limits
+// checked before any work (a flooding address's SYNs are dropped in the kernel
+// for a while, SynFilter.h), a cap on connections, a deadline to log in or
+// enter, idle time counted in whole records, and connections that cut their
+// stream into framed records (common/Framing.h) and write frames without
+// blocking the io thread. Everything here runs on the io_context's thread,
+// except the second writing thread of a large fan-out.
 //
-// Where later limits belong: a per-address cap in FramedServer::Admit, a
-// deadline for connections that have not logged in beside the idle timer in
-// Connection::ArmIdle, and per-connection output queues that coalesce records
-// into one write in Connection::Send / Flush.
+// Where a later change belongs: per-connection output queues that coalesce
+// records into one write in Connection::Send / Flush.
 #pragma once
 
 #include <asio.hpp>
