@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <thread>
 #include <vector>
 
@@ -69,28 +70,31 @@ TEST(KeyCheck, WrongDigestsAreLimitedPerAccountAndPerAddressWithoutHashing) {
 
 TEST(Refreshed, OneCallerRebuildsAnOldValueWhileOthersTakeTheOldOne) {
     std::atomic<int> builds{0};
-    std::atomic<bool> release{false};
+    std::atomic<bool> hold{false}, release{false};
     Refreshed<int> value(
         [&] {
             int n = ++builds;
-            while (n > 1 && !release)
+            while (hold && !release)
                 std::this_thread::sleep_for(1ms);
             return n;
         },
-        50ms);
+        200ms);
     EXPECT_EQ(*value.Get(), 1);
     EXPECT_EQ(*value.Get(), 1);
     EXPECT_EQ(builds, 1) << "built once while young";
 
-    std::this_thread::sleep_for(60ms);
+    std::this_thread::sleep_for(250ms);
+    hold = true;
     std::thread rebuilding([&] { EXPECT_EQ(*value.Get(), 2); });
     while (builds < 2)
         std::this_thread::sleep_for(1ms);
-    auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(*value.Get(), 1) << "the old value while another caller rebuilds";
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 40ms);
+    // The build waits for `release`: a caller that waited for it would hang.
+    auto old = std::async(std::launch::async, [&] { return *value.Get(); });
+    auto status = old.wait_for(2s);
     release = true;
     rebuilding.join();
+    ASSERT_EQ(status, std::future_status::ready) << "waited for the rebuild";
+    EXPECT_EQ(old.get(), 1) << "the old value while another caller rebuilds";
     EXPECT_EQ(*value.Get(), 2);
     EXPECT_EQ(builds, 2);
 }
