@@ -156,11 +156,9 @@ void Parallel(int threads, Stop stop, const std::function<void(int)>& body) {
 }
 
 // Holds `count` connections open, re-opening those the service closes, and
-// calls `tick` on each every `period` with the bytes it has sent so far. More
-// than `mayHold` still open at the end is a breach: one address may not keep
-// that many.
+// calls `tick` on each every `period` with the bytes it has sent so far. How
+// many of them the service keeps is counted on its side (RunOne).
 void Hold(std::uint16_t port, std::size_t count, std::chrono::milliseconds period, Stop stop,
-          Outcome& out, std::size_t mayHold,
           const std::function<bool(Wire&, std::size_t& sent)>& tick) {
     std::vector<Wire> held(count);
     std::vector<std::size_t> sent(count);
@@ -173,9 +171,6 @@ void Hold(std::uint16_t port, std::size_t count, std::chrono::milliseconds perio
         }
         std::this_thread::sleep_for(period);
     }
-    auto alive = std::count_if(held.begin(), held.end(), [](const Wire& w) { return w.Alive(); });
-    if (std::size_t(alive) > mayHold)
-        out.Breach(std::to_string(alive) + " connections held open from one address");
 }
 
 // More than `limit` of something a client may do only now and then.
@@ -223,14 +218,16 @@ struct Attack {
     const char* name;
     const char* what;
     AttackFn run;
+    // Connections the service may keep from the attacker at once.
+    std::size_t mayHold = kMayHold;
 };
 
 std::vector<Attack> Attacks() {
     return {
         {"hall-trickle", "1,000 hall connections sending a login one byte at a time",
-         [](const Ports& p, Stop stop, Outcome& out) {
+         [](const Ports& p, Stop stop, Outcome&) {
              std::string frame = LoginFrame();
-             Hold(p.hall, 1000, 200ms, stop, out, kMayHold,
+             Hold(p.hall, 1000, 200ms, stop,
                   [&](Wire& w, std::size_t& sent) { return Trickle(w, sent, frame); });
          }},
         {"hall-half-frames", "half a login frame then close, reconnecting in a loop",
@@ -243,13 +240,14 @@ std::vector<Attack> Attacks() {
              });
          }},
         {"web-slowloris", "200 web connections sending one header byte every half second",
-         [](const Ports& p, Stop stop, Outcome& out) {
+         [](const Ports& p, Stop stop, Outcome&) {
              std::string request =
                  "GET /lobby HTTP/1.1\r\nHost: a\r\nX-Slow: " + std::string(8000, 'a');
-             // The web port holds waiting connections cheaply; it caps them per address.
-             Hold(p.web, 200, 500ms, stop, out, 256,
+             Hold(p.web, 200, 500ms, stop,
                   [&](Wire& w, std::size_t& sent) { return Trickle(w, sent, request); });
-         }},
+         },
+         // The web port holds waiting connections cheaply; it caps them per address.
+         256},
         {"web-range", "update file requested with 100 overlapping ranges",
          [](const Ports& p, Stop stop, Outcome& out) {
              std::string ranges = "bytes=0-";
@@ -347,9 +345,9 @@ std::vector<Attack> Attacks() {
              AtMost(out, created, kMayRepeat, "accounts created");
          }},
         {"room-idle", "5,000 room connections that never enter, each sending Ping",
-         [](const Ports& p, Stop stop, Outcome& out) {
+         [](const Ports& p, Stop stop, Outcome&) {
              std::string ping = EncodeFrame(room::Encode(room::PingReq{}));
-             Hold(p.room, 5000, 1000ms, stop, out, kMayHold,
+             Hold(p.room, 5000, 1000ms, stop,
                   [&](Wire& w, std::size_t&) { return w.Send(ping, 10ms); });
          }},
         {"room-password-guessing", "10 wrong room passwords, then the right one (888)",
@@ -450,6 +448,7 @@ Verdict RunOne(const Attack& a, Service& service, const std::filesystem::path& d
     double worst = 0;
     std::string firstFailure;
     Footprint peak;
+    std::size_t held = 0;
     auto end = Clock::now() + length;
     while (Clock::now() < end) {
         Round r = GoodRound(ports, rounds++);
@@ -460,6 +459,7 @@ Verdict RunOne(const Attack& a, Service& service, const std::filesystem::path& d
             firstFailure = r.failure;
         Footprint now = Measure(service);
         peak = {std::max(peak.files, now.files), std::max(peak.rssKib, now.rssKib)};
+        held = std::max(held, service.ConnectionsFrom(kAttacker));
         std::this_thread::sleep_for(200ms);
     }
     stop = true;
@@ -481,13 +481,17 @@ Verdict RunOne(const Attack& a, Service& service, const std::filesystem::path& d
         why += " good client: " + firstFailure + ";";
     if (!outcome.breach.empty())
         why += " breach: " + outcome.breach + ";";
+    if (held > a.mayHold)
+        why +=
+            " breach: the service held " + std::to_string(held) + " connections from one address;";
     if (!Settled(after, before))
         why += " not back to where it was;";
     if (logGrowth > 256 * 1024)
         why += " log grew by " + std::to_string(logGrowth / 1024) + " KiB;";
     v.heldOff = why.empty();
     v.detail = std::to_string(served) + "/" + std::to_string(rounds) + " rounds served, worst " +
-               std::to_string(int(worst)) + " ms, log +" + std::to_string(logGrowth / 1024) +
+               std::to_string(int(worst)) + " ms, attacker's connections held " +
+               std::to_string(held) + ", log +" + std::to_string(logGrowth / 1024) +
                " KiB; service before " + before.Text() + ", peak " + peak.Text() + ", after " +
                after.Text() + ";" + why;
     return v;

@@ -3,18 +3,21 @@
 // from /proc, so what it keeps after an attack is its own and not the check's.
 #pragma once
 
+#include <arpa/inet.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <unordered_set>
 
 namespace abuse {
 
@@ -98,6 +101,39 @@ class Service {
              end;
              !ec && it != end; it.increment(ec))
             ++n;
+        return n;
+    }
+
+    // The service's TCP connections whose peer is the IPv4 address `peer`:
+    // its descriptors' socket inodes matched against the connection table.
+    std::size_t ConnectionsFrom(const char* peer) const {
+        std::unordered_set<std::string> inodes;
+        std::error_code ec;
+        const std::string proc = "/proc/" + std::to_string(pid_);
+        for (std::filesystem::directory_iterator it(proc + "/fd", ec), end; !ec && it != end;
+             it.increment(ec)) {
+            std::string target = std::filesystem::read_symlink(it->path(), ec).string();
+            if (!ec && target.rfind("socket:[", 0) == 0)
+                inodes.insert(target.substr(8, target.size() - 9));
+        }
+        in_addr address{};
+        ::inet_pton(AF_INET, peer, &address);
+        char hex[9];
+        std::snprintf(hex, sizeof hex, "%08X", address.s_addr);
+        std::ifstream table(proc + "/net/tcp");
+        std::string line;
+        std::getline(table, line);  // the heading
+        std::size_t n = 0;
+        while (std::getline(table, line)) {
+            std::istringstream fields(line);
+            std::string slot, local, remote, skip, inode;
+            fields >> slot >> local >> remote;
+            for (int i = 0; i < 6; ++i)
+                fields >> skip;
+            fields >> inode;
+            if (remote.rfind(hex, 0) == 0 && inodes.count(inode))
+                ++n;
+        }
         return n;
     }
 
