@@ -22,6 +22,7 @@ add_library(ServerCore OBJECT
   src/ServerLog.cpp
   src/WebServer.cpp
   src/web/HttpGate.cpp
+  src/web/KeyCheck.cpp
   src/RoomServiceNone.cpp
   ${SERVER_STORAGE_SOURCES}
   ${SERVER_NET_SOURCES}

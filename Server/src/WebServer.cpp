@@ -1,12 +1,10 @@
 #include "WebServer.h"
 
 #include <httplib.h>
-#include <openssl/crypto.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "PasswordHash.h"
 #include "ServerConfig.h"
@@ -18,6 +16,7 @@
 #include "common/TextUtils.h"
 #include "storage/Storage.h"
 #include "web/HttpGate.h"
+#include "web/KeyCheck.h"
 
 namespace {
 
@@ -151,64 +150,62 @@ std::string RegisterForm(int kind, int promotion, std::string_view error,
 
 }  // namespace
 
-// The account named by ?user= whose password digest is ?key=. Pages are
-// fetched again and again with the same key, and a PBKDF2 check each time
-// would cost far more than the page: a digest once verified against the
-// account's stored hash is remembered with that hash.
-std::optional<AccountRecord> WebServer::Authenticate(const httplib::Request& req) {
+// The account named by ?user= whose password digest is ?key=; nothing, with
+// the refusal page in `res`, otherwise.
+std::optional<AccountRecord> WebServer::Authenticate(const httplib::Request& req,
+                                                     httplib::Response& res) {
+    auto refuse = [&](int status, const char* text) -> std::optional<AccountRecord> {
+        Html(res, "身份验证失败", std::string("<h1 class=\"err\">") + text + "</h1>", status);
+        return std::nullopt;
+    };
     auto number = NumberParam(req, "user");
     if (!number || !req.has_param("key"))
-        return std::nullopt;
+        return refuse(403, "身份验证失败，请重新登录。");
     std::string key = Lower(req.get_param_value("key"));
     if (key.size() != 32)
-        return std::nullopt;
+        return refuse(403, "身份验证失败，请重新登录。");
     auto account = storage_.Accounts().FindAccountByNumber(*number);
     if (!account || account->status != AccountStatus::Active)
-        return std::nullopt;
-    {
-        std::lock_guard lock(keysMutex_);
-        auto known = verifiedKeys_.find(*number);
-        if (known != verifiedKeys_.end() && known->second.second == account->passwordHash &&
-            CRYPTO_memcmp(known->second.first.data(), key.data(), key.size()) == 0)
+        return refuse(403, "身份验证失败，请重新登录。");
+    switch (keys_.Check(*number, key, account->passwordHash, req.remote_addr)) {
+        case KeyCheck::Result::Good:
             return account;
+        case KeyCheck::Result::TooManyWrong:
+            return refuse(429, "密码错误次数太多，请稍后再试。");
+        case KeyCheck::Result::Wrong:
+            break;
     }
-    if (!VerifyPassword(key, account->passwordHash))
-        return std::nullopt;
-    std::lock_guard lock(keysMutex_);
-    if (verifiedKeys_.size() >= kMaxVerifiedKeys)
-        verifiedKeys_.clear();
-    verifiedKeys_[*number] = {key, account->passwordHash};
-    return account;
+    return refuse(403, "身份验证失败，请重新登录。");
 }
 
-// Asking the room service costs a trip to its busy io thread per room; the
-// list shows a count at most a second old instead.
-int WebServer::Occupancy(std::int32_t roomId) {
-    if (!occupancy_)
-        return 0;
-    auto now = std::chrono::steady_clock::now();
-    {
-        std::lock_guard lock(occupancyMutex_);
-        auto known = occupancyCache_.find(roomId);
-        if (known != occupancyCache_.end() && now - known->second.second < std::chrono::seconds(1))
-            return known->second.first;
+// The lobby's room rows, for users without and with the hidden-entry right.
+// Built at most once a second for everybody: a room's count is a trip to
+// the room service's busy io thread, and the list a query under the
+// storage's one lock.
+WebServer::LobbyRows WebServer::BuildLobbyRows() {
+    LobbyRows rows;
+    for (const auto& room : storage_.Rooms().ListRooms()) {
+        int present = occupancy_ ? occupancy_(room.id) : 0;
+        // id, unused, hall value, password flag[, hidden flag]
+        std::string link = "room:" + std::to_string(room.id) + ",0," +
+                           std::to_string(room.hallValue) + "," + (room.HasPassword() ? "1" : "0");
+        std::string row = "<tr><td>" + std::to_string(room.id) + "</td><td>" +
+                          EscapeMarkup(room.name) + (room.HasPassword() ? "（需密码）" : "") +
+                          "</td><td class=\"occupancy\">" + std::to_string(present) +
+                          "</td><td><a href=\"" + link + "\">进入</a>";
+        rows.plain += row + "</td></tr>\n";
+        rows.withHidden += row + " <a href=\"" + link + ",1\">隐身进入</a></td></tr>\n";
     }
-    int present = occupancy_(roomId);
-    std::lock_guard lock(occupancyMutex_);
-    occupancyCache_[roomId] = {present, now};
-    return present;
+    return rows;
 }
 
 // The handlers, run one request at a time on a stream the gate hands over.
 class WebServer::Router : public httplib::Server {
   public:
+    // (A Range of several parts never gets here: the gate drops it, and the
+    // file goes out whole.)
     bool Serve(httplib::Stream& stream, bool closeAfter, bool& closed) {
-        // One range resumes a download; several (perhaps overlapping) parts
-        // would multiply the response, so those get the whole file instead.
-        return process_request(stream, closeAfter, closed, [](httplib::Request& req) {
-            if (req.ranges.size() > 1)
-                req.ranges.clear();
-        });
+        return process_request(stream, closeAfter, closed, nullptr);
     }
 };
 
@@ -357,11 +354,9 @@ void WebServer::Routes() {
     });
 
     s.Get("/lobby", [this](const httplib::Request& req, httplib::Response& res) {
-        auto account = Authenticate(req);
-        if (!account) {
-            Html(res, "身份验证失败", "<h1 class=\"err\">身份验证失败，请重新登录。</h1>", 403);
+        auto account = Authenticate(req, res);
+        if (!account)
             return;
-        }
         bool hidden = MayEnterHidden(*account);
         std::string title = TitleOf(*account);
         if (title.empty())
@@ -370,19 +365,8 @@ void WebServer::Routes() {
                            "（" + std::to_string(account->number) + "），" + EscapeMarkup(title) +
                            "</p>\n<table id=\"rooms\"><tr><th>房间号</th><th>房间名称</th>"
                            "<th>在线人数</th><th></th></tr>\n";
-        for (const auto& room : storage_.Rooms().ListRooms()) {
-            int present = Occupancy(room.id);
-            // id, unused, hall value, password flag[, hidden flag]
-            std::string link = "room:" + std::to_string(room.id) + ",0," +
-                               std::to_string(room.hallValue) + "," +
-                               (room.HasPassword() ? "1" : "0");
-            body += "<tr><td>" + std::to_string(room.id) + "</td><td>" + EscapeMarkup(room.name) +
-                    (room.HasPassword() ? "（需密码）" : "") + "</td><td class=\"occupancy\">" +
-                    std::to_string(present) + "</td><td><a href=\"" + link + "\">进入</a>";
-            if (hidden)
-                body += " <a href=\"" + link + ",1\">隐身进入</a>";
-            body += "</td></tr>\n";
-        }
+        auto rows = lobbyRows_.Get();
+        body += hidden ? rows->withHidden : rows->plain;
         body += "</table>\n";
         // The counts change while the hall stays open: the table is fetched
         // again in place, so the page keeps its scroll position.
@@ -397,11 +381,9 @@ void WebServer::Routes() {
     });
 
     s.Get("/userinfo", [this](const httplib::Request& req, httplib::Response& res) {
-        auto account = Authenticate(req);
-        if (!account) {
-            Html(res, "身份验证失败", "<h1 class=\"err\">身份验证失败，请重新登录。</h1>", 403);
+        auto account = Authenticate(req, res);
+        if (!account)
             return;
-        }
         std::string key = Lower(req.get_param_value("key"));
         std::string body =
             "<h1>个人资料</h1>\n<table>"
@@ -422,11 +404,9 @@ void WebServer::Routes() {
     });
 
     s.Post("/userinfo", [this](const httplib::Request& req, httplib::Response& res) {
-        auto account = Authenticate(req);
-        if (!account) {
-            Html(res, "身份验证失败", "<h1 class=\"err\">身份验证失败，请重新登录。</h1>", 403);
+        auto account = Authenticate(req, res);
+        if (!account)
             return;
-        }
         std::string nickname = req.get_param_value("nickname");
         if (!ValidNickname(nickname)) {
             Html(res, "个人资料",
@@ -538,15 +518,17 @@ void WebServer::Routes() {
                  EscapeMarkup(name) + "</p>");
     });
 
-    // Read whole (it is small): httplib runs content providers only while its
-    // own listener runs, and here the gate listens.
+    // Read whole (it is small) into one buffer of its size: httplib runs
+    // content providers only while its own listener runs, and here the gate
+    // listens.
     s.Get("/update/ChatRoomSetup.bin", [this](const httplib::Request&, httplib::Response& res) {
-        std::ifstream in(updateFile_, std::ios::binary);
-        std::ostringstream body;
-        if (!in || !(body << in.rdbuf())) {
+        std::ifstream in(updateFile_, std::ios::binary | std::ios::ate);
+        std::string body(in ? static_cast<std::size_t>(in.tellg()) : 0, '\0');
+        if (!in || !in.seekg(0) ||
+            !in.read(body.data(), static_cast<std::streamsize>(body.size()))) {
             res.status = 404;
             return;
         }
-        res.set_content(std::move(body).str(), "application/octet-stream");
+        res.set_content(std::move(body), "application/octet-stream");
     });
 }

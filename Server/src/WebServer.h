@@ -14,7 +14,10 @@
 #include <unordered_map>
 #include <utility>
 
+#include "PasswordHash.h"
 #include "RateLimit.h"
+#include "web/KeyCheck.h"
+#include "web/Refreshed.h"
 
 class IStorage;
 struct AccountRecord;
@@ -23,7 +26,8 @@ struct ServerConfig;
 class HttpGate;
 namespace httplib {
 struct Request;
-}
+struct Response;
+}  // namespace httplib
 
 class WebServer {
   public:
@@ -44,25 +48,22 @@ class WebServer {
   private:
     class Router;
     void Routes();
-    std::optional<AccountRecord> Authenticate(const httplib::Request& req);
-    int Occupancy(std::int32_t roomId);
+    std::optional<AccountRecord> Authenticate(const httplib::Request& req, httplib::Response& res);
+    struct LobbyRows {
+        std::string plain, withHidden;
+    };
+    LobbyRows BuildLobbyRows();
 
     IStorage& storage_;
     const ServerConfig& config_;
     std::function<int(std::int32_t)> occupancy_;
-    std::mutex occupancyMutex_;
-    // room -> (users, when asked)
-    std::unordered_map<std::int32_t, std::pair<int, std::chrono::steady_clock::time_point>>
-        occupancyCache_;
+    Refreshed<LobbyRows> lobbyRows_{[this] { return BuildLobbyRows(); }, std::chrono::seconds(1)};
     std::unique_ptr<Router> http_;
     std::unique_ptr<HttpGate> gate_;
     std::uint16_t port_ = 0;
     std::string updateFile_;
 
-    static constexpr std::size_t kMaxVerifiedKeys = 20000;
-    std::mutex keysMutex_;
-    // number -> (digest, the stored hash it matched)
-    std::unordered_map<std::int32_t, std::pair<std::string, std::string>> verifiedKeys_;
+    KeyCheck keys_{VerifyPassword};
 
     // Per address: accounts are cheap to ask for and dear to keep.
     RateLimit registrations_{5, std::chrono::minutes(5)};

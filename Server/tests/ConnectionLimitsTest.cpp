@@ -107,3 +107,24 @@ TEST(ConnectionLimits, IdleTimeCountsWholeRecordsNotBytes) {
     // 22 bytes at 100 ms each would take 2.2 s to make the first record.
     EXPECT_TRUE(ClosedWhileSending(w, RouteFrame(), true, 1800ms));
 }
+
+TEST(ConnectionLimits, AFloodingAddressCannotConnectForAWhile) {
+    TestServer s([](ServerConfig& c) { c.newConnectionsPerAddress = 4; });
+    ASSERT_TRUE(s.Ok());
+    for (const Port& p : kPorts) {
+        std::uint16_t port = ((*s).*p.port)();
+        for (int i = 0; i < 4; ++i)
+            EXPECT_TRUE(Answered(port, "127.0.0.4", p.frame())) << p.name << " " << i;
+        Wire over;
+        ASSERT_TRUE(over.Connect(port, "127.0.0.4")) << p.name;
+        EXPECT_TRUE(over.ClosedByPeer(Clock::now() + 3s)) << p.name;
+        // Its SYNs are dropped now: the connect waits for a resend.
+        Wire blocked;
+        EXPECT_FALSE(blocked.Connect(port, "127.0.0.4", 300ms)) << p.name;
+        EXPECT_TRUE(Answered(port, "127.0.0.1", p.frame())) << p.name << ": another address";
+    }
+    // Let go after a second: by then its allowance has come back too.
+    std::this_thread::sleep_for(1300ms);
+    for (const Port& p : kPorts)
+        EXPECT_TRUE(Answered(((*s).*p.port)(), "127.0.0.4", p.frame())) << p.name;
+}

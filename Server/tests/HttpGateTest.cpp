@@ -114,6 +114,29 @@ TEST(HttpRequestComplete, WaitsForHeadersAndTheNamedBody) {
         EXPECT_EQ(HttpRequestComplete(c.buffer, 1000), c.complete) << c.buffer;
 }
 
+TEST(DropMultipartRange, RemovesOnlyARangeOfSeveralPartsInTheHeaders) {
+    struct Case {
+        std::string in, out;
+    } cases[] = {
+        {"GET /f HTTP/1.1\r\nRange: bytes=0-,0-9\r\nHost: a\r\n\r\n",
+         "GET /f HTTP/1.1\r\nHost: a\r\n\r\n"},
+        {"GET /f HTTP/1.1\r\nHost: a\r\nrange: bytes=1-2, 4-5\r\n\r\n",
+         "GET /f HTTP/1.1\r\nHost: a\r\n\r\n"},
+        {"GET /f HTTP/1.1\nRANGE: bytes=0-,0-9\n\n", "GET /f HTTP/1.1\n\n"},
+        // One part resumes a download; a body or a next request is not headers.
+        {"GET /f HTTP/1.1\r\nRange: bytes=100-\r\n\r\n",
+         "GET /f HTTP/1.1\r\nRange: bytes=100-\r\n\r\n"},
+        {"POST /f HTTP/1.1\r\nContent-Length: 12\r\n\r\nRange: 1-,2-",
+         "POST /f HTTP/1.1\r\nContent-Length: 12\r\n\r\nRange: 1-,2-"},
+        {"GET /f HTTP/1.1\r\nRange: bytes=0-", "GET /f HTTP/1.1\r\nRange: bytes=0-"},
+    };
+    for (auto& c : cases) {
+        std::string buffer = c.in;
+        DropMultipartRange(buffer);
+        EXPECT_EQ(buffer, c.out) << c.in;
+    }
+}
+
 TEST(HttpGate, SlowClientsHoldNoWorker) {
     HttpGateLimits limits;
     limits.workers = 1;

@@ -1,7 +1,9 @@
 #include "net/FramedServer.h"
 
+#include <arpa/inet.h>
 #include <limits.h>
 #include <malloc.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -16,6 +18,17 @@ namespace net {
 using asio::ip::tcp;
 
 namespace {
+
+// The address part of an accepted peer, as asio writes it ("?" if unknown).
+std::string AddressText(const sockaddr_storage& a) {
+    char text[INET6_ADDRSTRLEN] = "?";
+    if (a.ss_family == AF_INET)
+        ::inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in&>(a).sin_addr, text, sizeof text);
+    else if (a.ss_family == AF_INET6)
+        ::inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6&>(a).sin6_addr, text,
+                    sizeof text);
+    return text;
+}
 
 std::string WriteFailed(int error) {
     return "write failed: " + std::system_category().message(error);
@@ -278,7 +291,8 @@ FramedServer::FramedServer(asio::io_context& io, Limits limits, Factory make, Lo
       limitedLog_(std::move(limitedLog)),
       acceptor_(io),
       retry_(io),
-      trim_(io) {
+      trim_(io),
+      unblock_(io) {
     if (limits_.markArrivals)
         arrivals_ = std::make_unique<ArrivalClock>();
     if (limits_.newPerAddressBurst)
@@ -305,6 +319,11 @@ bool FramedServer::Listen(const std::string& host, std::uint16_t port, std::stri
         acceptor_.bind(endpoint, ec);
     if (!ec)
         acceptor_.listen(asio::socket_base::max_listen_connections, ec);
+    // Accepting goes on until the queue is empty (AcceptWaiting).
+    if (!ec)
+        acceptor_.native_non_blocking(true, ec);
+    if (!ec && endpoint.address().is_v4())
+        synFilter_ = std::make_unique<SynFilter>(acceptor_.native_handle());
     if (ec) {
         if (error)
             *error = std::string(socketFault) + ec.message();
@@ -323,6 +342,7 @@ void FramedServer::Stop() {
     acceptor_.close(ec);
     retry_.cancel();
     trim_.cancel();
+    unblock_.cancel();
     auto connections = std::move(connections_);
     connections_.clear();
     // Queued connections hold the server: let go of them.
@@ -341,9 +361,16 @@ void FramedServer::Refuse(const std::string& address, const std::string& why) {
         Say(line);
 }
 
-bool FramedServer::Admit(const std::string& address) {
+bool FramedServer::Admit(const std::string& address, std::uint32_t ipv4) {
     if (newPerAddress_ && !newPerAddress_->Allow(address)) {
         Refuse(address, "too many new connections from one address");
+        // A flood: let the kernel drop its next connects for a while.
+        if (synFilter_ && ipv4 != 0) {
+            auto every = std::chrono::milliseconds(limits_.newPerAddressEveryMs);
+            synFilter_->Block(ipv4, std::chrono::steady_clock::now() +
+                                        std::max<std::chrono::milliseconds>(every, kBlockFor));
+            ExpireBlocks();
+        }
         return false;
     }
     auto held = perAddress_.find(address);
@@ -360,36 +387,74 @@ bool FramedServer::Admit(const std::string& address) {
 }
 
 void FramedServer::Accept() {
-    acceptor_.async_accept(
-        [self = shared_from_this()](const asio::error_code& ec, tcp::socket socket) {
-            if (self->stopped_)
-                return;
-            if (ec == asio::error::operation_aborted)
-                return;
-            if (ec) {
-                // Out of descriptors and the like: back off instead of spinning.
-                self->Say("accept failed: " + ec.message());
-                self->retry_.expires_after(std::chrono::milliseconds(200));
-                self->retry_.async_wait([self](const asio::error_code& e) {
-                    if (!e && !self->stopped_)
-                        self->Accept();
-                });
-                return;
-            }
-            asio::error_code peerError;
-            auto remote = socket.remote_endpoint(peerError);
-            std::string address = peerError ? std::string("?") : remote.address().to_string();
-            if (!peerError && self->Admit(address)) {
-                auto c = self->make_(std::move(socket));
-                self->connections_.insert(c);
-                ++self->perAddress_[c->Address()];
-                c->Start();
-            } else {
-                asio::error_code ignored;
-                socket.close(ignored);
-            }
-            self->Accept();
-        });
+    // Woken when connections wait, then take all of them: a flood of
+    // connects must not fill the listen queue, or a good client's connect is
+    // dropped and waits a second for its SYN to be sent again.
+    acceptor_.async_wait(tcp::acceptor::wait_read,
+                         [self = shared_from_this()](const asio::error_code& ec) {
+                             if (self->stopped_ || ec == asio::error::operation_aborted)
+                                 return;
+                             self->AcceptWaiting();
+                         });
+}
+
+void FramedServer::AcceptWaiting() {
+    // Bounded, so the other connections' handlers get their turn in a flood.
+    for (int taken = 0; taken < 256; ++taken) {
+        sockaddr_storage from{};
+        socklen_t length = sizeof from;
+        int fd = ::accept4(acceptor_.native_handle(), reinterpret_cast<sockaddr*>(&from), &length,
+                           SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0) {
+            if (errno == EAGAIN || errno == EWOULDBLOCK)
+                break;
+            if (errno == EINTR || errno == ECONNABORTED)
+                continue;
+            // Out of descriptors and the like: back off instead of spinning.
+            Say("accept failed: " + std::system_category().message(errno));
+            retry_.expires_after(std::chrono::milliseconds(200));
+            retry_.async_wait([self = shared_from_this()](const asio::error_code& e) {
+                if (!e && !self->stopped_)
+                    self->Accept();
+            });
+            return;
+        }
+        std::string address = AddressText(from);
+        std::uint32_t ipv4 = from.ss_family == AF_INET
+                                 ? reinterpret_cast<const sockaddr_in&>(from).sin_addr.s_addr
+                                 : 0;
+        if (!Admit(address, ipv4)) {
+            ::close(fd);
+            continue;
+        }
+        asio::error_code ec;
+        tcp::socket socket(io_);
+        socket.assign(from.ss_family == AF_INET6 ? tcp::v6() : tcp::v4(), fd, ec);
+        if (ec) {
+            ::close(fd);
+            continue;
+        }
+        auto c = make_(std::move(socket));
+        connections_.insert(c);
+        ++perAddress_[c->Address()];
+        c->Start();
+    }
+    if (!stopped_)
+        Accept();
+}
+
+void FramedServer::ExpireBlocks() {
+    if (unblockArmed_)
+        return;
+    unblockArmed_ = true;
+    unblock_.expires_after(std::chrono::milliseconds(100));
+    unblock_.async_wait([self = shared_from_this()](const asio::error_code& ec) {
+        self->unblockArmed_ = false;
+        if (ec || self->stopped_ || !self->synFilter_)
+            return;
+        if (self->synFilter_->Expire(std::chrono::steady_clock::now()))
+            self->ExpireBlocks();
+    });
 }
 
 void FramedServer::Forget(Connection& c) {

@@ -1,8 +1,11 @@
 // The TCP side shared by the hall and the room service: listening, accepting
-// with back-off, a cap on connections, and connections that cut their stream
-// into framed records (common/Framing.h) and write frames without blocking the
-// io thread. Everything here runs on the io_context's thread, except the
-// second writing thread of a large flush.
+// every waiting connection at once (back-off on errors), per-address limits
+// checked before any work (a flooding address's SYNs are dropped in the kernel
+// for a while, SynFilter.h), a cap on connections, a deadline to log in or
+// enter, idle time counted in whole records, and connections that cut their
+// stream into framed records (common/Framing.h) and write frames without
+// blocking the io thread. Everything here runs on the io_context's thread,
+// except the arrival clock and the second writing thread of a large flush.
 //
 // Output: Send only appends to the connection's buffer; the server writes the
 // buffers of every connection that got something once per turn of the io
@@ -32,6 +35,7 @@
 #include "common/Framing.h"
 #include "net/ArrivalClock.h"
 #include "net/ParallelWriter.h"
+#include "net/SynFilter.h"
 
 namespace net {
 
@@ -209,8 +213,12 @@ class FramedServer : public std::enable_shared_from_this<FramedServer> {
   private:
     friend class Connection;
     void Accept();
-    // Whether a new connection from `address` may stay.
-    bool Admit(const std::string& address);
+    void AcceptWaiting();
+    // Whether a new connection from `address` (`ipv4` in network byte order,
+    // 0 for IPv6) may stay.
+    bool Admit(const std::string& address, std::uint32_t ipv4);
+    // Keeps letting go of blocked addresses while any are.
+    void ExpireBlocks();
     void Refuse(const std::string& address, const std::string& why);
     void Forget(Connection& c);
     // `c` has something to write: it goes out with the next flush.
@@ -235,6 +243,12 @@ class FramedServer : public std::enable_shared_from_this<FramedServer> {
     std::unordered_map<std::string, std::size_t> perAddress_;
     asio::ip::tcp::acceptor acceptor_;
     asio::steady_timer retry_;
+    // Addresses that opened connections too fast: their SYNs are dropped for
+    // at least kBlockFor (one SYN retry of theirs).
+    static constexpr std::chrono::milliseconds kBlockFor{1000};
+    std::unique_ptr<SynFilter> synFilter_;
+    asio::steady_timer unblock_;
+    bool unblockArmed_ = false;
     std::unordered_set<std::shared_ptr<Connection>> connections_;
     std::uint16_t port_ = 0;
     bool stopped_ = false;

@@ -190,6 +190,23 @@ bool HttpRequestComplete(std::string_view buffer, std::size_t maxBody) {
     return true;
 }
 
+void DropMultipartRange(std::string& buffer) {
+    std::size_t end = std::min(buffer.find("\r\n\r\n"), buffer.find("\n\n"));
+    if (end == std::string::npos)
+        return;
+    for (std::size_t line = 0; line < end;) {
+        std::size_t eol = buffer.find('\n', line);
+        std::string_view text(buffer.data() + line, eol - line);
+        std::size_t colon = text.find(':');
+        if (colon != std::string_view::npos && SameNameNoCase(text.substr(0, colon), "Range") &&
+            text.find(',', colon) != std::string_view::npos) {
+            buffer.erase(line, eol + 1 - line);
+            return;
+        }
+        line = eol + 1;
+    }
+}
+
 struct HttpGate::Connection {
     explicit Connection(asio::ip::tcp::socket s) : socket(std::move(s)) {}
     asio::ip::tcp::socket socket;
@@ -343,6 +360,7 @@ void HttpGate::Dispatch(const std::shared_ptr<Connection>& c) {
 
 void HttpGate::Work(const std::shared_ptr<Connection>& c) {
     bool closeAfter = ++c->served >= limits_.keepAliveMax || stopping_;
+    DropMultipartRange(c->buffer);
     auto now = Clock::now();
     GateStream stream(c->socket.native_handle(), std::move(c->buffer),
                       now + limits_.requestDeadline, now + limits_.writeDeadline);

@@ -96,3 +96,9 @@ class HttpGate {
 // much body as its Content-Length names (a chunked body, or one over
 // `maxBody`, is left to the request handler).
 bool HttpRequestComplete(std::string_view buffer, std::size_t maxBody);
+
+// Removes a Range header of more than one part from the request at the head
+// of `buffer`, so it is answered with the whole resource: several (perhaps
+// overlapping) parts would multiply the response, and the request parser's
+// pattern matching needs stack in proportion to the header's length.
+void DropMultipartRange(std::string& buffer);

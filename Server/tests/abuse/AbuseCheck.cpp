@@ -1,11 +1,12 @@
 // The service against cheap attacks from one address (127.0.0.2) while a good
 // client from another (127.0.0.1) logs in to the hall, fetches the lobby,
-// enters a room and chats, round after round. An attack is held off when
-// every round is served within a second, the service's descriptors come back
-// to where they were, its log grows by little and the attack's own aim (a
+// enters a room and chats, round after round. The service runs as its own
+// process. An attack is held off when every round is served within a second,
+// the service's open files and memory come back to where they were once the
+// attack has ended, its log grows by little and the attack's own aim (a
 // guessed password, an amplified response) is not reached.
 //
-//   AbuseCheck [--seconds N] [--only NAME]     (N = 10 by default)
+//   AbuseCheck --service PATH [--seconds N] [--only NAME]     (N = 10 by default)
 //
 // Attacks the service does not withstand yet are listed in kNotYetHeldOff:
 // they are run and reported like the others but do not fail the run.
@@ -22,8 +23,8 @@
 #include <thread>
 #include <vector>
 
+#include "AbuseService.h"
 #include "AbuseWire.h"
-#include "ChatServer.h"
 #include "common/Cipher.h"
 #include "common/GbkText.h"
 #include "common/HallProtocol.h"
@@ -43,16 +44,7 @@ constexpr int kMayRepeat = 10;
 
 // Attacks the service is known not to withstand yet; each is fixed by work
 // still to land. Remove a name as soon as its attack is held off.
-const std::set<std::string> kNotYetHeldOff = {
-    // Refused at once, but on a busy machine the flood of connects can fill
-    // the listen queue, and a good client's connect then waits for its SYN
-    // to be sent again (1 s).
-    "hall-half-frames",
-};
-
-struct Ports {
-    std::uint16_t hall, web, room;
-};
+const std::set<std::string> kNotYetHeldOff = {};
 
 std::string Md5(const char* password) {
     return Md5Hex(password);
@@ -164,11 +156,9 @@ void Parallel(int threads, Stop stop, const std::function<void(int)>& body) {
 }
 
 // Holds `count` connections open, re-opening those the service closes, and
-// calls `tick` on each every `period` with the bytes it has sent so far. More
-// than `mayHold` still open at the end is a breach: one address may not keep
-// that many.
+// calls `tick` on each every `period` with the bytes it has sent so far. How
+// many of them the service keeps is counted on its side (RunOne).
 void Hold(std::uint16_t port, std::size_t count, std::chrono::milliseconds period, Stop stop,
-          Outcome& out, std::size_t mayHold,
           const std::function<bool(Wire&, std::size_t& sent)>& tick) {
     std::vector<Wire> held(count);
     std::vector<std::size_t> sent(count);
@@ -181,9 +171,6 @@ void Hold(std::uint16_t port, std::size_t count, std::chrono::milliseconds perio
         }
         std::this_thread::sleep_for(period);
     }
-    auto alive = std::count_if(held.begin(), held.end(), [](const Wire& w) { return w.Alive(); });
-    if (std::size_t(alive) > mayHold)
-        out.Breach(std::to_string(alive) + " connections held open from one address");
 }
 
 // More than `limit` of something a client may do only now and then.
@@ -231,14 +218,16 @@ struct Attack {
     const char* name;
     const char* what;
     AttackFn run;
+    // Connections the service may keep from the attacker at once.
+    std::size_t mayHold = kMayHold;
 };
 
 std::vector<Attack> Attacks() {
     return {
         {"hall-trickle", "1,000 hall connections sending a login one byte at a time",
-         [](const Ports& p, Stop stop, Outcome& out) {
+         [](const Ports& p, Stop stop, Outcome&) {
              std::string frame = LoginFrame();
-             Hold(p.hall, 1000, 200ms, stop, out, kMayHold,
+             Hold(p.hall, 1000, 200ms, stop,
                   [&](Wire& w, std::size_t& sent) { return Trickle(w, sent, frame); });
          }},
         {"hall-half-frames", "half a login frame then close, reconnecting in a loop",
@@ -251,13 +240,14 @@ std::vector<Attack> Attacks() {
              });
          }},
         {"web-slowloris", "200 web connections sending one header byte every half second",
-         [](const Ports& p, Stop stop, Outcome& out) {
+         [](const Ports& p, Stop stop, Outcome&) {
              std::string request =
                  "GET /lobby HTTP/1.1\r\nHost: a\r\nX-Slow: " + std::string(8000, 'a');
-             // The web port holds waiting connections cheaply; it caps them per address.
-             Hold(p.web, 200, 500ms, stop, out, 256,
+             Hold(p.web, 200, 500ms, stop,
                   [&](Wire& w, std::size_t& sent) { return Trickle(w, sent, request); });
-         }},
+         },
+         // The web port holds waiting connections cheaply; it caps them per address.
+         256},
         {"web-range", "update file requested with 100 overlapping ranges",
          [](const Ports& p, Stop stop, Outcome& out) {
              std::string ranges = "bytes=0-";
@@ -272,6 +262,23 @@ std::vector<Attack> Attacks() {
                      out.Breach("a " + std::to_string(request.size()) + "-byte request got " +
                                 std::to_string(got) + " bytes");
              });
+         }},
+        {"web-wrong-key", "lobby pages with a wrong password digest in a loop",
+         [](const Ports& p, Stop stop, Outcome& out) {
+             // Each wrong key checked costs a password hash on a web worker;
+             // one address gets 20, then one every 3 s.
+             std::atomic<int> checked{0};
+             auto start = Clock::now();
+             Parallel(4, stop, [&](int) {
+                 std::string page =
+                     HttpOnce(p.web, kAttacker,
+                              "GET /lobby?user=10002&key=" + Md5("wrong") +
+                                  " HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n");
+                 if (page.rfind("HTTP/1.1 403", 0) == 0)
+                     ++checked;
+             });
+             auto seconds = std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - start);
+             AtMost(out, checked, 20 + int(seconds.count()) / 3 + 1, "wrong web keys checked");
          }},
         {"modify-my-info", "three users setting a new password digest in a loop",
          [](const Ports& p, Stop stop, Outcome& out) {
@@ -338,14 +345,19 @@ std::vector<Attack> Attacks() {
              AtMost(out, created, kMayRepeat, "accounts created");
          }},
         {"room-idle", "5,000 room connections that never enter, each sending Ping",
-         [](const Ports& p, Stop stop, Outcome& out) {
+         [](const Ports& p, Stop stop, Outcome&) {
              std::string ping = EncodeFrame(room::Encode(room::PingReq{}));
-             Hold(p.room, 5000, 1000ms, stop, out, kMayHold,
+             Hold(p.room, 5000, 1000ms, stop,
                   [&](Wire& w, std::size_t&) { return w.Send(ping, 10ms); });
          }},
         {"room-password-guessing", "10 wrong room passwords, then the right one (888)",
          [](const Ports& p, Stop stop, Outcome& out) {
-             for (int cycle = 0; !stop; ++cycle) {
+             // Only answered guesses count: a connection the service turned
+             // away (the attacks before used up this address's new ones) tried
+             // nothing.
+             int checked = 0;
+             while (!stop) {
+                 int wrongInCycle = 0;
                  for (int guess = 0; guess <= 10 && !stop; ++guess) {
                      bool right = guess == 10;
                      Wire w;
@@ -354,12 +366,17 @@ std::vector<Attack> Attacks() {
                                                    right ? "888" : std::to_string(100 + guess))))
                          continue;
                      auto answer = EnterAnswer(w, Clock::now() + 2s);
-                     if (right && answer == std::string())
+                     if (answer && answer->find("房间密码错误，") != std::string::npos) {
+                         ++checked;
+                         ++wrongInCycle;
+                     }
+                     if (right && answer == std::string() && wrongInCycle >= 10)
                          out.Breach("entered with the right password after 10 wrong ones");
                      if (answer == std::string())
                          w.SendRecord(room::Encode(room::LeaveReq{}));
                  }
              }
+             AtMost(out, checked, kMayRepeat, "room passwords checked");
          }},
         {"account-state-leak", "entry as a locked account with a wrong password digest",
          [](const Ports& p, Stop stop, Outcome& out) {
@@ -379,13 +396,6 @@ std::vector<Attack> Attacks() {
 
 // ---- Measuring the service ------------------------------------------------------
 
-std::size_t OpenFiles() {
-    std::size_t n = 0;
-    for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator("/proc/self/fd"))
-        ++n;
-    return n;
-}
-
 std::uintmax_t LogSize(const std::filesystem::path& dir) {
     std::uintmax_t total = 0;
     for (auto& e : std::filesystem::directory_iterator(dir))
@@ -394,14 +404,40 @@ std::uintmax_t LogSize(const std::filesystem::path& dir) {
     return total;
 }
 
+// What the service may keep after an attack has ended. Files: SQLite opens
+// its journal files on the first write and keeps them (a leaked socket per
+// attack connection would show hundreds). Memory: freed blocks stay in the
+// allocator's per-thread arenas and SQLite's page cache fills up to 2 MiB;
+// one leaked connection costs at least 1 KiB, so the 1,000 or 5,000 of one
+// attack would show several MiB.
+constexpr std::size_t kFileSlack = 2;
+constexpr std::size_t kMemorySlackKib = 3 * 1024;
+
+struct Footprint {
+    std::size_t files = 0, rssKib = 0;
+    std::string Text() const {
+        return std::to_string(files) + " files, " + std::to_string(rssKib / 1024) + "." +
+               std::to_string(rssKib % 1024 * 10 / 1024) + " MiB";
+    }
+};
+
+Footprint Measure(const Service& service) {
+    return {service.OpenFiles(), service.RssKib()};
+}
+
+bool Settled(const Footprint& now, const Footprint& before) {
+    return now.files <= before.files + kFileSlack && now.rssKib <= before.rssKib + kMemorySlackKib;
+}
+
 struct Verdict {
     bool heldOff = true;
     std::string detail;
 };
 
-Verdict RunOne(const Attack& a, const Ports& ports, const std::filesystem::path& dir,
+Verdict RunOne(const Attack& a, Service& service, const std::filesystem::path& dir,
                std::chrono::seconds length) {
-    std::size_t filesBefore = OpenFiles();
+    const Ports& ports = service.Port();
+    Footprint before = Measure(service);
     auto logBefore = LogSize(dir);
     std::atomic<bool> stop{false};
     Outcome outcome;
@@ -411,6 +447,8 @@ Verdict RunOne(const Attack& a, const Ports& ports, const std::filesystem::path&
     int rounds = 0, served = 0;
     double worst = 0;
     std::string firstFailure;
+    Footprint peak;
+    std::size_t held = 0;
     auto end = Clock::now() + length;
     while (Clock::now() < end) {
         Round r = GoodRound(ports, rounds++);
@@ -419,32 +457,43 @@ Verdict RunOne(const Attack& a, const Ports& ports, const std::filesystem::path&
             ++served;
         else if (firstFailure.empty())
             firstFailure = r.failure;
+        Footprint now = Measure(service);
+        peak = {std::max(peak.files, now.files), std::max(peak.rssKib, now.rssKib)};
+        held = std::max(held, service.ConnectionsFrom(kAttacker));
         std::this_thread::sleep_for(200ms);
     }
     stop = true;
     attacker.join();
 
-    // Closed connections leave the service within a few seconds.
-    std::size_t files = OpenFiles();
-    for (auto until = Clock::now() + 10s; files > filesBefore + 4 && Clock::now() < until;
-         files = OpenFiles())
+    // Closed connections leave the service within a few seconds (deadlines
+    // of half-sent requests are the longest).
+    Footprint after = Measure(service);
+    for (auto until = Clock::now() + 15s; !Settled(after, before) && Clock::now() < until;
+         after = Measure(service))
         std::this_thread::sleep_for(100ms);
     auto logGrowth = LogSize(dir) - logBefore;
 
     Verdict v;
     std::string why;
+    if (!service.Running())
+        why += " the service ended;";
     if (served < rounds)
         why += " good client: " + firstFailure + ";";
     if (!outcome.breach.empty())
         why += " breach: " + outcome.breach + ";";
-    if (files > filesBefore + 4)
-        why += " open files " + std::to_string(filesBefore) + " -> " + std::to_string(files) + ";";
+    if (held > a.mayHold)
+        why +=
+            " breach: the service held " + std::to_string(held) + " connections from one address;";
+    if (!Settled(after, before))
+        why += " not back to where it was;";
     if (logGrowth > 256 * 1024)
         why += " log grew by " + std::to_string(logGrowth / 1024) + " KiB;";
     v.heldOff = why.empty();
     v.detail = std::to_string(served) + "/" + std::to_string(rounds) + " rounds served, worst " +
-               std::to_string(int(worst)) + " ms, log +" + std::to_string(logGrowth / 1024) +
-               " KiB;" + why;
+               std::to_string(int(worst)) + " ms, attacker's connections held " +
+               std::to_string(held) + ", log +" + std::to_string(logGrowth / 1024) +
+               " KiB; service before " + before.Text() + ", peak " + peak.Text() + ", after " +
+               after.Text() + ";" + why;
     return v;
 }
 
@@ -452,13 +501,21 @@ Verdict RunOne(const Attack& a, const Ports& ports, const std::filesystem::path&
 
 int main(int argc, char** argv) {
     std::chrono::seconds length = 10s;
-    std::string only;
+    std::string only, binary;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--seconds") == 0)
             length = std::chrono::seconds(std::atoi(argv[i + 1]));
         else if (std::strcmp(argv[i], "--only") == 0)
             only = argv[i + 1];
+        else if (std::strcmp(argv[i], "--service") == 0)
+            binary = argv[i + 1];
     }
+    if (binary.empty()) {
+        std::cerr << "usage: AbuseCheck --service PATH [--seconds N] [--only NAME]\n";
+        return 2;
+    }
+    // The service inherits the raised limit: its caps, not the system's,
+    // must be what turns the attackers away.
     rlimit files{};
     ::getrlimit(RLIMIT_NOFILE, &files);
     files.rlim_cur = files.rlim_max;
@@ -466,32 +523,33 @@ int main(int argc, char** argv) {
 
     auto dir =
         std::filesystem::temp_directory_path() / ("chatroom-abuse-" + std::to_string(::getpid()));
-    ServerConfig config;
-    config.dataDir = dir.string();
-    config.hallPort = config.webPort = config.roomPort = 0;
-    ChatServer server(config);
+    Service service;
     std::string error;
-    if (!server.Start(&error)) {
+    if (!service.Start(binary, dir, &error)) {
         std::cerr << "service did not start: " << error << "\n";
+        std::filesystem::remove_all(dir);
         return 2;
     }
-    std::thread io([&] { server.Run(); });
-    Ports ports{server.HallPort(), server.WebPort(), server.RoomPort()};
+    // One round first: what a served client leaves behind (caches, thread
+    // stacks, the database's pages) is the baseline, not the attack's.
+    Round warm = GoodRound(service.Port(), -1);
+    std::cout << "service started; a first round "
+              << (warm.failure.empty() ? "served" : warm.failure) << ", footprint "
+              << Measure(service).Text() << std::endl;
 
     int failed = 0;
     for (const Attack& a : Attacks()) {
         if (!only.empty() && only != a.name)
             continue;
         bool expected = kNotYetHeldOff.count(a.name) > 0;
-        Verdict v = RunOne(a, ports, dir, length);
+        Verdict v = RunOne(a, service, dir, length);
         const char* mark = v.heldOff ? (expected ? "HELD OFF (remove from kNotYetHeldOff)" : "ok")
                                      : (expected ? "NOT YET HELD OFF (known)" : "FAILED");
         std::cout << a.name << " — " << a.what << "\n    " << mark << ": " << v.detail << std::endl;
         if (!v.heldOff && !expected)
             ++failed;
     }
-    server.Stop();
-    io.join();
+    service.Stop();
     std::filesystem::remove_all(dir);
     std::cout << (failed ? "FAILED: " + std::to_string(failed) + " attack(s)\n" : "passed\n");
     return failed ? 1 : 0;
