@@ -291,8 +291,8 @@ FramedServer::FramedServer(asio::io_context& io, Limits limits, Factory make, Lo
       limitedLog_(std::move(limitedLog)),
       acceptor_(io),
       retry_(io),
-      trim_(io),
-      unblock_(io) {
+      unblock_(io),
+      trim_(io) {
     if (limits_.markArrivals)
         arrivals_ = std::make_unique<ArrivalClock>();
     if (limits_.newPerAddressBurst)
