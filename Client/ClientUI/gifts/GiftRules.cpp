@@ -4,6 +4,7 @@
 #include <map>
 
 #include "common/GbkText.h"
+#include "common/Ranks.h"
 #include "gifts/GiftStatistic.h"
 
 namespace {
@@ -130,6 +131,23 @@ int SendGroupGift(const std::vector<std::int32_t>& tickedUsers, std::int32_t pri
 bool GroupSelects(const TGroupSelect& select, std::uint16_t role, std::uint16_t level) {
     return select.All || (select.Hosts && level / 100 == 20) || (select.Managers && role >= 30) ||
            (select.Vips && level / 100 > 9);
+}
+
+TIconCell& GroupGiftIcon(TRoomPartUser& user) {
+    const bool privileged = rank::IsPrivileged(static_cast<std::uint8_t>(rank::RoleRank(user.Role)),
+                                               static_cast<std::uint16_t>(user.Level));
+    return user.Cells[privileged ? 2 : 0];
+}
+
+void AdvanceGroupGiftIcons(std::vector<TRoomPartUser>& rows) {
+    for (TRoomPartUser& user : rows)
+        GroupGiftIcon(user).Advance();
+}
+
+TGroupRowColour GroupGiftRowColour(const TRoomPartUser& user) {
+    if (user.Hidden)
+        return TGroupRowColour::Green;
+    return user.Role < 30 || user.Role == 70 ? TGroupRowColour::Black : TGroupRowColour::Red;
 }
 
 TGiftRows ReceivedGiftRows(const TGiftStatistic& statistic) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/GiftCatalogueFile.h"
+#include "room/parts/RoomHost.h"
 
 class TGiftStatistic;
 
@@ -66,6 +67,17 @@ struct TGroupSelect {
     bool All = false, Hosts = false, Managers = false, Vips = false;
 };
 bool GroupSelects(const TGroupSelect& select, std::uint16_t role, std::uint16_t level);
+// A row's level icon: the user list's rank animation, which privileged users
+// carry in their third icon instead of the first.
+TIconCell& GroupGiftIcon(TRoomPartUser& user);
+// One step of the dialog's animation (every 250 ms): each row's level icon
+// moves on one image. The dialog runs its own copies, so the user list's
+// icons keep their pace.
+void AdvanceGroupGiftIcons(std::vector<TRoomPartUser>& rows);
+// Nickname and id colour: black below manager rank and for patrols, red for
+// the other ranks, green for a hidden user.
+enum class TGroupRowColour { Black, Red, Green };
+TGroupRowColour GroupGiftRowColour(const TRoomPartUser& user);
 
 // The my-gifts tables: rows of texts (GBK), a total row last when a total is
 // above 0.

@@ -80,6 +80,7 @@ class TfrmRoom : public QWidget,
     void ShakeSomeBody() override;
     TGiftStatistic* GiftStatistics() override { return giftStatistic_.get(); }
     std::vector<TRoomPartUser> RoomUsers() const override;
+    const TImageList* UserImages() const override;
     void ShowPrivateNotice(const std::string& text) override { ShowSystemNotice(text); }
 
     // The one entry for lines into the chat panes (GBK HTML).

@@ -7,9 +7,11 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTabWidget>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include "common/GbkText.h"
+#include "foundation/ImageList.h"
 #include "gifts/ExchangeMoneyForm.h"
 #include "gifts/GiftInfoManager.h"
 #include "gifts/GiftPanel.h"
@@ -50,6 +52,8 @@ class TFakeRoom : public IRoomHost {
     void ShakeSomeBody() override {}
     TGiftStatistic* GiftStatistics() override { return &statistic; }
     std::vector<TRoomPartUser> RoomUsers() const override { return users; }
+    const TImageList* UserImages() const override { return &images; }
+    TImageList images{16, 16};
 };
 
 class RoomGiftsTest : public ::testing::Test {
@@ -145,13 +149,30 @@ TEST_F(RoomGiftsTest, PressesBecomeEngineCallsOrDialogs) {
 
 TEST_F(RoomGiftsTest, GroupGiftReachesTickedUsersUntilTheGoldEnds) {
     room_.users = {{25, "a", 1, 100, 10}, {26, "b", 30, 100, 50}, {27, "c", 1, 1010, 10}};
+    room_.users[0].Cells[0] = TIconCell::Animated(1, 2);
+    for (int i = 0; i < 3; ++i) {
+        QImage frame(16, 16, QImage::Format_RGB32);
+        frame.fill(QColor(i * 100, 0, 0));
+        room_.images.Add(frame, Qt::white);
+    }
     room_.engine.MyInfo.Gold.Set(250);
     gifts_->Panel()->PressGift(GiftAt(2), true);  // no recipient needed
     TfrmGiveGroupGift* dialog = gifts_->GroupGiftDialog();
     ASSERT_NE(dialog, nullptr);
     // Highest order weight first, equal weights in arrival order.
-    EXPECT_EQ(dialog->lvUserList->topLevelItem(0)->text(2), "26");
-    EXPECT_EQ(dialog->lvUserList->topLevelItem(1)->text(2), "25");
+    EXPECT_EQ(dialog->lvUserList->topLevelItem(0)->text(3), "26");
+    EXPECT_EQ(dialog->lvUserList->topLevelItem(1)->text(3), "25");
+    // The level icon from the room's images, moving with the timer.
+    EXPECT_EQ(dialog->Timer1->interval(), 250);
+    EXPECT_TRUE(dialog->Timer1->isActive());
+    EXPECT_EQ(dialog->RowIcon(1), 1);
+    EXPECT_FALSE(dialog->lvUserList->topLevelItem(1)->icon(1).isNull());
+    EXPECT_EQ(dialog->RowIcon(0), -1);
+    EXPECT_TRUE(dialog->lvUserList->topLevelItem(0)->icon(1).isNull());
+    dialog->Timer1Timer();
+    EXPECT_EQ(dialog->RowIcon(1), 2);
+    dialog->Timer1Timer();
+    EXPECT_EQ(dialog->RowIcon(1), 1);
 
     dialog->btnSendClick();  // nothing ticked
     EXPECT_TRUE(room_.engine.CallsOf("SendGift").empty());
