@@ -115,17 +115,25 @@ std::int64_t GroupGiftTotal(const std::string& quantityText, std::int32_t price,
     return std::int64_t(NumberOr(quantityText, 0)) * price * ticked;
 }
 
+std::optional<std::int32_t> TGroupGiftSending::Next(std::int32_t money) {
+    if (done_ || at_ == users_.size() || (at_ > 0 && money < price_)) {
+        done_ = true;
+        return std::nullopt;
+    }
+    return users_[at_++];
+}
+
 int SendGroupGift(const std::vector<std::int32_t>& tickedUsers, std::int32_t price,
                   const std::function<void(std::int32_t user)>& send,
                   const std::function<std::int32_t()>& money) {
-    int sent = 0;
-    for (std::int32_t user : tickedUsers) {
-        send(user);
-        ++sent;
-        if (money() < price)
-            break;
-    }
-    return sent;
+    TGroupGiftSending sending(tickedUsers, price);
+    while (auto user = sending.Next(money()))
+        send(*user);
+    return sending.Sent();
+}
+
+int GroupGiftInterval(std::int32_t roomGiftSpeed) {
+    return roomGiftSpeed > 0 ? roomGiftSpeed * 2 + 100 : 0;
 }
 
 bool GroupSelects(const TGroupSelect& select, std::uint16_t role, std::uint16_t level) {

@@ -39,6 +39,7 @@ class TRowDelegate : public QStyledItemDelegate {
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
         QStyleOptionViewItem plain(option);
+        plain.state &= ~QStyle::State_HasFocus;
         if (plain.state & QStyle::State_Selected) {
             painter->fillRect(plain.rect, kSelectedRow);
             plain.state &= ~QStyle::State_Selected;
@@ -136,6 +137,8 @@ TfrmGiveGroupGift::TfrmGiveGroupGift(QWidget* owner, const TGiftInfoManager& cat
     Timer1->setInterval(250);
     connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
     Timer1->start();
+    tmrSend = new QTimer(this);
+    connect(tmrSend, &QTimer::timeout, this, [this] { tmrSendTimer(); });
     resize(520, 360);
 }
 
@@ -269,24 +272,44 @@ void TfrmGiveGroupGift::Recount() {
 
 void TfrmGiveGroupGift::btnSendClick() {
     const TGiftInfo* gift = ChosenGift();
-    if (!OnGiveGroupGift || ticked_ == 0 || !gift)
+    if (!OnGiveGroupGift || ticked_ == 0 || !gift || sending_)
         return;
     std::vector<std::int32_t> ticked;
     for (std::size_t i = 0; i < users_.size(); ++i)
         if (lvUserList->topLevelItem(static_cast<int>(i))->checkState(kColTick) == Qt::Checked)
             ticked.push_back(users_[i].UserID);
-    const std::int32_t count = NumberOr(QtGbk(cbbGiftCount->currentText()), 0);
-    const std::int32_t id = gift->Id;
-    SendGroupGift(
-        ticked, gift->Price,
-        [&](std::int32_t user) {
-            OnGiveGroupGift(user, id, count);
-            // The service's balance arrives later; until then the dialog
-            // counts what it has spent, so it stops where the gold ends.
-            const std::int64_t left = std::int64_t(UserMoney) - std::int64_t(count) * gift->Price;
-            UserMoney = static_cast<std::int32_t>(std::max<std::int64_t>(left, INT32_MIN));
-        },
-        [this] { return UserMoney; });
+    sendCount_ = NumberOr(QtGbk(cbbGiftCount->currentText()), 0);
+    sendGift_ = gift->Id;
+    sendPrice_ = gift->Price;
+    sending_ = std::make_unique<TGroupGiftSending>(std::move(ticked), sendPrice_);
+    if (SendInterval <= 0) {
+        while (SendNext()) {
+        }
+        return;
+    }
+    if (SendNext()) {
+        tmrSend->setInterval(SendInterval);
+        tmrSend->start();
+    }
+}
+
+void TfrmGiveGroupGift::tmrSendTimer() {
+    if (!SendNext())
+        tmrSend->stop();
+}
+
+bool TfrmGiveGroupGift::SendNext() {
+    const auto user = sending_ ? sending_->Next(UserMoney) : std::nullopt;
+    if (!user) {
+        sending_.reset();
+        return false;
+    }
+    OnGiveGroupGift(*user, sendGift_, sendCount_);
+    // The service's balance arrives later; until then the dialog counts what
+    // it has spent, so it stops where the gold ends.
+    const std::int64_t left = std::int64_t(UserMoney) - std::int64_t(sendCount_) * sendPrice_;
+    UserMoney = static_cast<std::int32_t>(std::max<std::int64_t>(left, INT32_MIN));
+    return true;
 }
 
 bool TfrmGiveGroupGift::eventFilter(QObject* watched, QEvent* event) {

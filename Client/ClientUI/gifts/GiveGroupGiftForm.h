@@ -7,10 +7,12 @@
 #include <QDialog>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "common/GiftCatalogueFile.h"
+#include "gifts/GiftRules.h"
 #include "room/parts/RoomHost.h"
 
 class QCheckBox;
@@ -46,10 +48,17 @@ class TfrmGiveGroupGift : public QDialog {
     void Timer1Timer();
     // Image index of a row's level icon, -1 none.
     int RowIcon(int row) const;
-    // "发送".
+    // "发送": the first ticked user at once, the others one per
+    // SendInterval; nothing while an earlier sending is still running.
     void btnSendClick();
+    // One further gift of a running sending.
+    void tmrSendTimer();
+    bool Sending() const { return sending_ != nullptr; }
 
     std::int32_t UserMoney = 0;
+    // Milliseconds between two gifts of one sending (the room's gift speed,
+    // GroupGiftInterval); 0 sends to everybody at once.
+    int SendInterval = 0;
     TOnGiveGroupGift OnGiveGroupGift;
 
     QTreeWidget* lvUserList = nullptr;
@@ -66,6 +75,7 @@ class TfrmGiveGroupGift : public QDialog {
     QComboBox* cbbGiftInfo = nullptr;
     QComboBox* cbbGiftCount = nullptr;
     QTimer* Timer1 = nullptr;
+    QTimer* tmrSend = nullptr;
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -75,12 +85,16 @@ class TfrmGiveGroupGift : public QDialog {
     void GiftChosen();
     void Recount();
     void ShowIcon(QTreeWidgetItem& item, TGroupGiftUser& user);
+    // Sends to the sending's next recipient; false when it has ended.
+    bool SendNext();
 
     const TGiftInfoManager& catalogue_;
     std::string folder_;
     const TImageList* levelImages_ = nullptr;
     std::vector<TGroupGiftUser> users_;    // row order
     std::vector<const TGiftInfo*> gifts_;  // of the chosen group
+    std::unique_ptr<TGroupGiftSending> sending_;
+    std::int32_t sendGift_ = 0, sendCount_ = 0, sendPrice_ = 0;
     int ticked_ = 0;
     bool filling_ = false;
 };

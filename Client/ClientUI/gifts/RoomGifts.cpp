@@ -109,6 +109,8 @@ void TRoomGifts::GiveGroupGift() {
         groupGift_->OnGiveGroupGift = [this](std::int32_t user, std::int32_t gift,
                                              std::int32_t count) { GiveGift(user, gift, count); };
     }
+    const TRoomInfo* info = room_.GetRoomInfo();
+    groupGift_->SendInterval = GroupGiftInterval(info ? info->GiftSpeed.Get() : 0);
     const TMyInfo* me = room_.GetMyInfo();
     groupGift_->Open(room_.UserImages(), room_.RoomUsers(), me ? me->Gold.Get() : 0);
     groupGift_->show();

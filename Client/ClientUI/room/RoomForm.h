@@ -66,6 +66,7 @@ class TfrmRoom : public QWidget,
     // IRoomHost.
     IClientEngine* Engine() const override { return session_.Engine(); }
     const TMyInfo* GetMyInfo() const override { return session_.GetMyInfo(); }
+    const TRoomInfo* GetRoomInfo() const override { return session_.GetRoomInfo(); }
     bool InRoom() const override { return session_.InRoom(); }
     std::int32_t MyUserId() const override { return session_.MyUserId(); }
     void ShowSystemLine(const std::string& text) override;

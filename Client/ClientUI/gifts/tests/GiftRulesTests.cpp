@@ -100,6 +100,11 @@ TEST(GroupGift, SendingStopsWhenTheGoldCannotPayAnotherPiece) {
     sent.clear();
     money = 50;  // below one piece from the start: only the first is sent
     EXPECT_EQ(SendGroupGift({1, 2}, 100, send, [&] { return money; }), 1);
+
+    // Paced by the room's gift speed: none means at once.
+    EXPECT_EQ(GroupGiftInterval(0), 0);
+    EXPECT_EQ(GroupGiftInterval(100), 300);
+    EXPECT_EQ(GroupGiftInterval(20), 140);
 }
 
 TEST(GroupGift, QuickSelects) {

@@ -39,6 +39,7 @@ class TFakeRoom : public IRoomHost {
     QWidget* Window() override { return &window; }
     IClientEngine* Engine() const override { return const_cast<TRecordingEngine*>(&engine); }
     const TMyInfo* GetMyInfo() const override { return &engine.MyInfo; }
+    const TRoomInfo* GetRoomInfo() const override { return &engine.RoomInfo; }
     std::int32_t MyUserId() const override { return engine.MyInfo.UserID.Get(); }
     void ShowSystemLine(const std::string& text) override { lines.push_back(text); }
     const std::string& PasswordDigest() const override { return digest; }
@@ -186,6 +187,31 @@ TEST_F(RoomGiftsTest, GroupGiftReachesTickedUsersUntilTheGoldEnds) {
 
     gifts_->SetGroupGiftMoney(5000);
     EXPECT_EQ(dialog->UserMoney, 5000);
+
+    // A room with a gift speed: the service refuses a giver's second gift
+    // within it, so the first goes at once and the others one per pause; a
+    // press while sending sends nothing more.
+    room_.engine.RoomInfo.GiftSpeed.Set(100);
+    room_.engine.MyInfo.Gold.Set(5000);
+    room_.engine.Calls.clear();
+    gifts_->Panel()->PressGift(GiftAt(2), true);
+    dialog->cbbGiftType->setCurrentIndex(1);
+    dialog->chkSelectAll->setChecked(true);
+    dialog->QuickSelect();
+    dialog->btnSendClick();
+    dialog->btnSendClick();
+    EXPECT_EQ(room_.engine.CallsOf("SendGift").size(), 1u);
+    EXPECT_TRUE(dialog->tmrSend->isActive());
+    EXPECT_EQ(dialog->tmrSend->interval(), 300);
+    dialog->tmrSendTimer();
+    dialog->tmrSendTimer();
+    dialog->tmrSendTimer();  // all three sent: it ends
+    EXPECT_FALSE(dialog->Sending());
+    EXPECT_FALSE(dialog->tmrSend->isActive());
+    const auto sent = room_.engine.CallsOf("SendGift");
+    ASSERT_EQ(sent.size(), 3u);
+    EXPECT_EQ(sent[0].rfind("SendGift(26,201,1,", 0), 0u);
+    EXPECT_EQ(sent[2].rfind("SendGift(27,201,1,", 0), 0u);
 }
 
 TEST_F(RoomGiftsTest, ExchangeOnlyForMembersAndMyGiftsNotice) {

@@ -19,6 +19,7 @@ class TGiftStatistic;
 class TImageList;
 class TRollingTipPanel;
 struct TMyInfo;
+struct TRoomInfo;
 
 // A user present in the room, as a part sees him (the group gift's list).
 struct TRoomPartUser {
@@ -45,6 +46,8 @@ class IRoomHost {
     virtual IClientEngine* Engine() const = 0;
     // Null until the engine has entered the room.
     virtual const TMyInfo* GetMyInfo() const = 0;
+    // The room's settings (its gift speed); null until entered.
+    virtual const TRoomInfo* GetRoomInfo() const { return nullptr; }
     // From an entry until the connection is lost: whether a message sent now
     // can reach the room.
     virtual bool InRoom() const { return Engine() != nullptr; }
