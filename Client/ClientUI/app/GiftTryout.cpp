@@ -183,7 +183,8 @@ void RunReceiver(TfrmRoom& room, const QString& out, const QString& channel) {
                 GrabScreen(&room, out + "/" + cmd[1] + ".png");
                 ack = Dump(room);
             } else if (cmd[0] == "give" && cmd.size() > 3 && panel) {
-                panel->AddRecipient(cmd[1].toInt(), Utf8ToGbk("giver"));
+                const TRoomUser* to = room.Session().Roster().FindUser(cmd[1].toInt());
+                panel->AddRecipient(cmd[1].toInt(), to ? to->NickName : std::string());
                 panel->QuantityBox()->setEditText(cmd[3]);
                 if (const TGiftInfo* gift = Gift(cmd[2].toInt()))
                     panel->PressGift(*gift, true);
@@ -519,7 +520,8 @@ void TGiver::Run() {
         Check(Count(d["chat"], "注册用户暂时无法使用此功能") > 0, "member notice for the exchange",
               "points " + d["points"]);
     });
-    AskDump("09-receiver-exchange-notice", [](auto) {});
+    AskDump("09-receiver-exchange-notice",
+            [this](auto d) { before_["chatseals"] = d["chatseals"]; });
 
     // The seal goes when it expires (one minute in the try-out's catalogue).
     script_.Add([this](TNext next) {
