@@ -72,10 +72,10 @@ TGiftPanel::TGiftPanel(QWidget* parent) : QWidget(parent) {
     cbbQuantity_ = new QComboBox(strip);
     // Sized by the column, not by what they hold when first shown (the
     // recipient box is empty then and would stay too narrow for a name).
-    for (QComboBox* box : {cbbRecipient_, cbbQuantity_}) {
+    for (QComboBox* box : {cbbRecipient_, cbbQuantity_})
         box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-        box->setMinimumContentsLength(3);
-    }
+    cbbRecipient_->setMinimumContentsLength(5);
+    cbbQuantity_->setMinimumContentsLength(2);  // longer counts scroll
     cbbQuantity_->setEditable(true);
     cbbQuantity_->setMaxVisibleItems(12);
     cbbQuantity_->setCompleter(nullptr);
@@ -115,8 +115,7 @@ TGiftPanel::TGiftPanel(QWidget* parent) : QWidget(parent) {
     links->addWidget(details);
     links->addStretch();
     grid->addLayout(links, 2, 0, 1, 4);
-    grid->setColumnStretch(1, 3);
-    grid->setColumnStretch(3, 2);
+    grid->setColumnStretch(1, 1);  // the rest goes to the nickname
 
     column->addWidget(pages_, 1);
     column->addWidget(strip);
