@@ -226,29 +226,52 @@ class TGiver {
         failed_ = failed_ || !ok;
         std::fprintf(stderr, "%s\n", qPrintable(line));
     }
-    // Sends a command to the receiver; `answer` gets its reply.
+    // Sends a command to the receiver; `answer` gets its reply (empty when
+    // none came).
+    void Request(const QString& command, std::function<void(const QString&)> answer) {
+        const int n = ++asked_;
+        WriteText(channel_ + QString("/cmd-%1").arg(n), command);
+        const QString ack = channel_ + QString("/ack-%1").arg(n);
+        Poll(
+            240,
+            [=] {
+                if (!QFile::exists(ack))
+                    return false;
+                answer(ReadText(ack));
+                return true;
+            },
+            [this, command, answer] {
+                Check(false, "receiver", "no answer to " + command);
+                answer({});
+            });
+    }
     void Ask(const QString& command, std::function<void(const QString&)> answer) {
         script_.Add([this, command, answer](TNext next) {
-            const int n = ++asked_;
-            WriteText(channel_ + QString("/cmd-%1").arg(n), command);
-            const QString ack = channel_ + QString("/ack-%1").arg(n);
-            Poll(
-                240,
-                [=] {
-                    if (!QFile::exists(ack))
-                        return false;
-                    answer(ReadText(ack));
-                    next();
-                    return true;
-                },
-                [this, command, next] {
-                    Check(false, "receiver", "no answer to " + command);
-                    next();
-                });
+            Request(command, [answer, next](const QString& text) {
+                answer(text);
+                next();
+            });
         });
     }
-    void AskDump(const QString& shot, std::function<void(std::map<QString, QString>)> answer) {
-        Ask("shot " + shot, [answer](const QString& text) { answer(ParseDump(text)); });
+    // The receiver's state once `ready` holds for it (a loaded machine may
+    // deliver late), or as it is after about ten seconds.
+    using TDump = std::map<QString, QString>;
+    void AskDump(const QString& shot, std::function<void(TDump)> answer,
+                 std::function<bool(TDump&)> ready = {}) {
+        script_.Add(
+            [this, shot, answer, ready](TNext next) { Until(shot, answer, ready, next, 10); });
+    }
+    void Until(const QString& shot, std::function<void(TDump)> answer,
+               std::function<bool(TDump&)> ready, TNext next, int tries) {
+        Request("shot " + shot, [=, this](const QString& text) {
+            TDump d = ParseDump(text);
+            if (!ready || ready(d) || tries <= 1) {
+                answer(d);
+                return next();
+            }
+            QTimer::singleShot(1000, qApp,
+                               [=, this] { Until(shot, answer, ready, next, tries - 1); });
+        });
     }
     void Shot(const QString& name, QWidget* window = nullptr) {
         GrabScreen(window ? window : &room_, out_ + "/" + name + ".png");
@@ -338,14 +361,17 @@ void TGiver::Run() {
         panel->PressGift(*Gift(101), true);
     });
     script_.Wait(2500);
-    AskDump("02-receiver-gift", [this](auto d) {
-        const bool balance = d["gold"] != before_["gold"] || d["points"] != before_["points"];
-        Check(GiftLinesTo(d["chat"], receiverLabel_, "玫瑰") == 1 && balance,
-              "panel gift reaches chat and balance",
-              "金币 " + before_["gold"] + "->" + d["gold"] + ", 积分 " + before_["points"] + "->" +
-                  d["points"]);
-        before_ = d;
-    });
+    AskDump(
+        "02-receiver-gift",
+        [this](auto d) {
+            const bool balance = d["gold"] != before_["gold"] || d["points"] != before_["points"];
+            Check(GiftLinesTo(d["chat"], receiverLabel_, "玫瑰") == 1 && balance,
+                  "panel gift reaches chat and balance",
+                  "金币 " + before_["gold"] + "->" + d["gold"] + ", 积分 " + before_["points"] +
+                      "->" + d["points"]);
+            before_ = d;
+        },
+        [this](auto& d) { return GiftLinesTo(d["chat"], receiverLabel_, "玫瑰") >= 1; });
     script_.Do([this] { Shot("02-giver-gift"); });
 
     // 3. The quick gift of a video frame: chosen gift and count.
@@ -390,12 +416,15 @@ void TGiver::Run() {
         }
     });
     script_.Wait(2500);
-    AskDump("04-receiver-cheque", [this](auto d) {
-        const qint64 gained = d["gold"].toLongLong() - before_["gold"].toLongLong();
-        Check(gained == 500000 && Count(d["chat"], "支票") > Count(before_["chat"], "支票"),
-              "cheque arrives", QString("金币 +%1").arg(gained));
-        before_ = d;
-    });
+    AskDump(
+        "04-receiver-cheque",
+        [this](auto d) {
+            const qint64 gained = d["gold"].toLongLong() - before_["gold"].toLongLong();
+            Check(gained == 500000 && Count(d["chat"], "支票") > Count(before_["chat"], "支票"),
+                  "cheque arrives", QString("金币 +%1").arg(gained));
+            before_ = d;
+        },
+        [](auto& d) { return Count(d["chat"], "支票") > 0; });
 
     // 5. A message prop arrives.
     script_.Do([this] {
@@ -407,11 +436,14 @@ void TGiver::Run() {
         }
     });
     script_.Wait(2500);
-    AskDump("05-receiver-message-prop", [this](auto d) {
-        Check(Count(d["chat"], "周末快乐") > 0, "message prop arrives",
-              "金币 " + before_["gold"] + "->" + d["gold"]);
-        before_ = d;
-    });
+    AskDump(
+        "05-receiver-message-prop",
+        [this](auto d) {
+            Check(Count(d["chat"], "周末快乐") > 0, "message prop arrives",
+                  "金币 " + before_["gold"] + "->" + d["gold"]);
+            before_ = d;
+        },
+        [](auto& d) { return Count(d["chat"], "周末快乐") > 0; });
 
     // 6. A seal shows beside the user in the list and in chat.
     script_.Do([this] {
@@ -426,17 +458,20 @@ void TGiver::Run() {
     script_.Wait(2500);
     Ask("say 盖了个章", [](const QString&) {});
     script_.Wait(2000);
-    AskDump("06-receiver-seal", [this](auto d) {
-        Check(d["seal"].toInt() >= 0 && SealOf(room_, receiver_) >= 0 &&
-                  d["chatseals"].toInt() > 0 && ChatSeals(room_) > 0,
-              "seal shows in the list and in chat",
-              "receiver's own list " + d["seal"] +
-                  QString(", giver's list %1, seal pictures in chat: receiver %2, giver %3")
-                      .arg(SealOf(room_, receiver_))
-                      .arg(d["chatseals"])
-                      .arg(ChatSeals(room_)));
-        before_["chatseals"] = d["chatseals"];
-    });
+    AskDump(
+        "06-receiver-seal",
+        [this](auto d) {
+            Check(d["seal"].toInt() >= 0 && SealOf(room_, receiver_) >= 0 &&
+                      d["chatseals"].toInt() > 0 && ChatSeals(room_) > 0,
+                  "seal shows in the list and in chat",
+                  "receiver's own list " + d["seal"] +
+                      QString(", giver's list %1, seal pictures in chat: receiver %2, giver %3")
+                          .arg(SealOf(room_, receiver_))
+                          .arg(d["chatseals"])
+                          .arg(ChatSeals(room_)));
+            before_["chatseals"] = d["chatseals"];
+        },
+        [](auto& d) { return d["chatseals"].toInt() > 0; });
     script_.Do([this] { Shot("06-giver-seal"); });
 
     // 7. A group gift reaches every ticked user ...
@@ -465,20 +500,35 @@ void TGiver::Run() {
         dialog->btnSendClick();
     });
     script_.Wait(3000);
-    AskDump("07-receiver-group-gift", [this](auto d) {
-        bool all = GiftLinesTo(d["chat"], receiverLabel_, "玫瑰") == 2;
-        QString detail = QString("receiver %1").arg(all ? "got it" : "did not");
-        for (std::size_t i = 0; i < visitors_.size(); ++i) {
-            const bool got = Received(i, 101) == castles_[int(i)] + 1;
-            all = all && got;
-            detail +=
-                QString(", %1 %2").arg(visitors_[i]->Number()).arg(got ? "got it" : "did not");
-        }
-        Check(all, "group gift reaches every ticked user", detail);
-        before_ = d;
-    });
+    AskDump(
+        "07-receiver-group-gift",
+        [this](auto d) {
+            bool all = GiftLinesTo(d["chat"], receiverLabel_, "玫瑰") == 2;
+            QString detail = QString("receiver %1").arg(all ? "got it" : "did not");
+            for (std::size_t i = 0; i < visitors_.size(); ++i) {
+                const bool got = Received(i, 101) == castles_[int(i)] + 1;
+                all = all && got;
+                detail +=
+                    QString(", %1 %2").arg(visitors_[i]->Number()).arg(got ? "got it" : "did not");
+            }
+            Check(all, "group gift reaches every ticked user", detail);
+            before_ = d;
+        },
+        [this](auto& d) { return GiftLinesTo(d["chat"], receiverLabel_, "玫瑰") >= 2; });
     // ... and stops when the gold runs out: a count whose price the gold
     // pays once.
+    script_.Add([this](TNext next) {
+        Poll(
+            40,
+            [this, next] {
+                auto* dialog = room_.findChild<TfrmGiveGroupGift*>();
+                if (dialog && dialog->Sending())
+                    return false;
+                next();
+                return true;
+            },
+            next);
+    });
     script_.Do([this] {
         TfrmGiveGroupGift* dialog = room_.findChild<TfrmGiveGroupGift*>();
         dialog->cbbGiftType->setCurrentIndex(4);  // 豪华
@@ -493,18 +543,24 @@ void TGiver::Run() {
         dialog->btnSendClick();
     });
     script_.Wait(3000);
-    AskDump("08-receiver-group-gift-expensive", [this](auto d) {
-        int got = GiftLinesTo(d["chat"], receiverLabel_, "城堡");
-        for (std::size_t i = 0; i < visitors_.size(); ++i)
-            got += Received(i, 505) - castles_[int(i)];
-        const QString gold = Panel(room_)->GoldLabel()->text();
-        Check(got == 1 && gold.toLongLong() < 200000, "group gift stops when gold runs out",
-              QString("%1 of %2 ticked users got a castle, gold left %3")
-                  .arg(got)
-                  .arg(visitors_.size() + 1)
-                  .arg(gold));
-        before_ = d;
-    });
+    AskDump(
+        "08-receiver-group-gift-expensive",
+        [this](auto d) {
+            int got = GiftLinesTo(d["chat"], receiverLabel_, "城堡");
+            for (std::size_t i = 0; i < visitors_.size(); ++i)
+                got += Received(i, 505) - castles_[int(i)];
+            const QString gold = Panel(room_)->GoldLabel()->text();
+            Check(got == 1 && gold.toLongLong() < 200000, "group gift stops when gold runs out",
+                  QString("%1 of %2 ticked users got a castle, gold left %3")
+                      .arg(got)
+                      .arg(visitors_.size() + 1)
+                      .arg(gold));
+            before_ = d;
+        },
+        [this](auto&) {
+            auto* g = room_.findChild<TfrmGiveGroupGift*>();
+            return !g || !g->Sending();
+        });
     script_.Do([this] {
         if (auto* dialog = room_.findChild<TfrmGiveGroupGift*>())
             dialog->hide();
@@ -525,21 +581,27 @@ void TGiver::Run() {
 
     // The seal goes when it expires (one minute in the try-out's catalogue).
     script_.Add([this](TNext next) {
-        const qint64 left = sealAt_ + 75000 - QDateTime::currentMSecsSinceEpoch();
+        const qint64 left = sealAt_ + 65000 - QDateTime::currentMSecsSinceEpoch();
         QTimer::singleShot(int(std::max<qint64>(left, 0)), qApp, next);
     });
+    AskDump(
+        "10-receiver-seal-expiring", [](auto) {},
+        [this](auto& d) { return d["seal"].toInt() < 0 && SealOf(room_, receiver_) < 0; });
     Ask("say 章过期了", [](const QString&) {});
     script_.Wait(2000);
-    AskDump("10-receiver-seal-expired", [this](auto d) {
-        // The new line carries no seal: the count stays where it was.
-        Check(d["seal"].toInt() < 0 && SealOf(room_, receiver_) < 0 &&
-                  d["chatseals"] == before_["chatseals"] && Count(d["chat"], "章过期了") > 0,
-              "seal disappears on expiry",
-              "receiver's own list " + d["seal"] +
-                  QString(", giver's list %1, seal pictures in chat %2 -> %3")
-                      .arg(SealOf(room_, receiver_))
-                      .arg(before_["chatseals"], d["chatseals"]));
-    });
+    AskDump(
+        "10-receiver-seal-expired",
+        [this](auto d) {
+            // The new line carries no seal: the count stays where it was.
+            Check(d["seal"].toInt() < 0 && SealOf(room_, receiver_) < 0 &&
+                      d["chatseals"] == before_["chatseals"] && Count(d["chat"], "章过期了") > 0,
+                  "seal disappears on expiry",
+                  "receiver's own list " + d["seal"] +
+                      QString(", giver's list %1, seal pictures in chat %2 -> %3")
+                          .arg(SealOf(room_, receiver_))
+                          .arg(before_["chatseals"], d["chatseals"]));
+        },
+        [](auto& d) { return Count(d["chat"], "章过期了") > 0; });
     script_.Do([this] { Shot("10-giver-seal-expired"); });
 
     // The my-gifts window at room close shows both sides.

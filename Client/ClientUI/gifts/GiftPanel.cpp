@@ -72,10 +72,12 @@ TGiftPanel::TGiftPanel(QWidget* parent) : QWidget(parent) {
     cbbQuantity_ = new QComboBox(strip);
     // Sized by the column, not by what they hold when first shown (the
     // recipient box is empty then and would stay too narrow for a name).
-    for (QComboBox* box : {cbbRecipient_, cbbQuantity_})
+    for (QComboBox* box : {cbbRecipient_, cbbQuantity_}) {
         box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    cbbRecipient_->setMinimumContentsLength(5);
-    cbbQuantity_->setMinimumContentsLength(2);  // longer counts scroll
+        box->setMinimumContentsLength(2);
+    }
+    cbbRecipient_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    cbbQuantity_->setFixedWidth(60);  // four digits; longer counts scroll
     cbbQuantity_->setEditable(true);
     cbbQuantity_->setMaxVisibleItems(12);
     cbbQuantity_->setCompleter(nullptr);

@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
     panel.AddRecipient(10001, Utf8ToGbk("室主小王"));
     panel.SetBalance(98500, 1200);
     panel.QuantityBox()->setEditText("11");
-    panel.resize(260, 300);
+    panel.resize(220, 300);  // the room's right column
     panel.show();
     bool ok = Save(&panel, out + "/gift-panel.png");
 
