@@ -68,6 +68,7 @@ TGiftPanel::TGiftPanel(QWidget* parent) : QWidget(parent) {
     strip->setObjectName("panel_giftvalue");
     auto* grid = new QGridLayout(strip);
     grid->setContentsMargins(2, 2, 2, 2);
+    grid->setHorizontalSpacing(2);  // every pixel of the column for the boxes
     cbbRecipient_ = new QComboBox(strip);
     cbbQuantity_ = new QComboBox(strip);
     // Sized by the column, not by what they hold when first shown (the
@@ -113,6 +114,7 @@ TGiftPanel::TGiftPanel(QWidget* parent) : QWidget(parent) {
     balance->addWidget(lblGold_, 1);
     grid->addLayout(balance, 1, 0, 1, 4);
     auto* links = new QHBoxLayout();
+    links->setSpacing(8);
     links->addWidget(exchange);
     links->addWidget(details);
     links->addStretch();
