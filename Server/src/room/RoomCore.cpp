@@ -66,6 +66,7 @@ void Core::Stop() {
         return;
     stopped_ = true;
     banEnd_.cancel();
+    StopGifts();
     if (server_)
         server_->Stop();
     rooms_.clear();

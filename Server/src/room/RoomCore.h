@@ -25,6 +25,7 @@
 #include "RoomService.h"
 #include "RoomStore.h"
 #include "ledger/GiftDesk.h"
+#include "ledger/LedgerQueue.h"
 #include "net/FramedServer.h"
 
 namespace roomsvc {
@@ -173,6 +174,8 @@ class Core : public std::enable_shared_from_this<Core>, public IRoomDirectory {
     // of the rooms.
     class GiftRooms;
     void StartGifts();
+    // Applies the requests already handed to the ledger's thread and ends it.
+    void StopGifts();
     void Handle(Room& r, Member& m, const room::SendGiftReq& q);
     void Handle(Room& r, Member& m, const room::SendChequeReq& q);
     void Handle(Room& r, Member& m, const room::ExchangePointsReq& q);
@@ -183,6 +186,7 @@ class Core : public std::enable_shared_from_this<Core>, public IRoomDirectory {
     IStorage& db_;
     std::shared_ptr<GiftRooms> giftRooms_;  // shared: complete only in RoomLedger.cpp
     std::unique_ptr<ledger::TGiftDesk> gifts_;
+    std::unique_ptr<ledger::TLedgerQueue> ledgerQueue_;  // ends before the desk its work uses
     RoomStore store_;
     Options options_;
     asio::thread_pool& workers_;

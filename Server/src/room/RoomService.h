@@ -49,6 +49,9 @@ struct Options {
     // Holds GiftItem/ and Seal/, whose catalogues set the prices; empty: the
     // service program's folder.
     std::string catalogueFolder;
+    // The lucky gifts' random numbers (on the ledger's thread); unset, drawn
+    // from the system's entropy.
+    std::function<std::uint32_t()> luckyRandom;
     int hornPrice = 2000;
     int worldHornPrice = 30000;
     // Where password hashes are checked; unset, the service keeps one thread
