@@ -21,11 +21,17 @@ inline void Poll(int tries, std::function<bool()> step, std::function<void()> fa
     auto* timer = new QTimer(qApp);
     auto left = std::make_shared<int>(tries);
     QObject::connect(timer, &QTimer::timeout, [=] {
+        // Stopped while the step runs: a step that processes events (a
+        // screenshot does) must not see its own timer fire again, nor may a
+        // finished poll fire before its deferred deletion.
+        timer->stop();
         if (step()) {
             timer->deleteLater();
         } else if (--*left <= 0) {
             timer->deleteLater();
             failed();
+        } else {
+            timer->start();
         }
     });
     timer->start(250);

@@ -68,8 +68,17 @@ TGiftPanel::TGiftPanel(QWidget* parent) : QWidget(parent) {
     strip->setObjectName("panel_giftvalue");
     auto* grid = new QGridLayout(strip);
     grid->setContentsMargins(2, 2, 2, 2);
+    grid->setHorizontalSpacing(2);  // every pixel of the column for the boxes
     cbbRecipient_ = new QComboBox(strip);
     cbbQuantity_ = new QComboBox(strip);
+    // Sized by the column, not by what they hold when first shown (the
+    // recipient box is empty then and would stay too narrow for a name).
+    for (QComboBox* box : {cbbRecipient_, cbbQuantity_}) {
+        box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        box->setMinimumContentsLength(2);
+    }
+    cbbRecipient_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    cbbQuantity_->setFixedWidth(60);  // four digits; longer counts scroll
     cbbQuantity_->setEditable(true);
     cbbQuantity_->setMaxVisibleItems(12);
     cbbQuantity_->setCompleter(nullptr);
@@ -95,15 +104,22 @@ TGiftPanel::TGiftPanel(QWidget* parent) : QWidget(parent) {
     grid->addWidget(cbbRecipient_, 0, 1);
     grid->addWidget(RedLabel("数量", strip), 0, 2);
     grid->addWidget(cbbQuantity_, 0, 3);
-    grid->addWidget(new QLabel(QString::fromUtf8("积分："), strip), 1, 0);
-    grid->addWidget(lblPoints_, 1, 1);
-    grid->addWidget(RedLabel("金币：", strip), 1, 2);
-    grid->addWidget(lblGold_, 1, 3);
+    // The balance on a row of its own: under the boxes its labels would
+    // widen the label columns and leave a nickname no room in the docked
+    // panel's narrow column.
+    auto* balance = new QHBoxLayout();
+    balance->addWidget(new QLabel(QString::fromUtf8("积分："), strip));
+    balance->addWidget(lblPoints_, 1);
+    balance->addWidget(RedLabel("金币：", strip));
+    balance->addWidget(lblGold_, 1);
+    grid->addLayout(balance, 1, 0, 1, 4);
     auto* links = new QHBoxLayout();
+    links->setSpacing(8);
     links->addWidget(exchange);
     links->addWidget(details);
     links->addStretch();
     grid->addLayout(links, 2, 0, 1, 4);
+    grid->setColumnStretch(1, 1);  // the rest goes to the nickname
 
     column->addWidget(pages_, 1);
     column->addWidget(strip);

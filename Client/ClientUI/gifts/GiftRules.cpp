@@ -4,6 +4,7 @@
 #include <map>
 
 #include "common/GbkText.h"
+#include "common/Ranks.h"
 #include "gifts/GiftStatistic.h"
 
 namespace {
@@ -114,22 +115,47 @@ std::int64_t GroupGiftTotal(const std::string& quantityText, std::int32_t price,
     return std::int64_t(NumberOr(quantityText, 0)) * price * ticked;
 }
 
+std::optional<std::int32_t> TGroupGiftSending::Next(std::int32_t money) {
+    if (done_ || at_ == users_.size() || (at_ > 0 && money < price_)) {
+        done_ = true;
+        return std::nullopt;
+    }
+    return users_[at_++];
+}
+
 int SendGroupGift(const std::vector<std::int32_t>& tickedUsers, std::int32_t price,
                   const std::function<void(std::int32_t user)>& send,
                   const std::function<std::int32_t()>& money) {
-    int sent = 0;
-    for (std::int32_t user : tickedUsers) {
-        send(user);
-        ++sent;
-        if (money() < price)
-            break;
-    }
-    return sent;
+    TGroupGiftSending sending(tickedUsers, price);
+    while (auto user = sending.Next(money()))
+        send(*user);
+    return sending.Sent();
+}
+
+int GroupGiftInterval(std::int32_t roomGiftSpeed) {
+    return roomGiftSpeed > 0 ? roomGiftSpeed * 2 + 100 : 0;
 }
 
 bool GroupSelects(const TGroupSelect& select, std::uint16_t role, std::uint16_t level) {
     return select.All || (select.Hosts && level / 100 == 20) || (select.Managers && role >= 30) ||
            (select.Vips && level / 100 > 9);
+}
+
+TIconCell& GroupGiftIcon(TRoomPartUser& user) {
+    const bool privileged = rank::IsPrivileged(static_cast<std::uint8_t>(rank::RoleRank(user.Role)),
+                                               static_cast<std::uint16_t>(user.Level));
+    return user.Cells[privileged ? 2 : 0];
+}
+
+void AdvanceGroupGiftIcons(std::vector<TRoomPartUser>& rows) {
+    for (TRoomPartUser& user : rows)
+        GroupGiftIcon(user).Advance();
+}
+
+TGroupRowColour GroupGiftRowColour(const TRoomPartUser& user) {
+    if (user.Hidden)
+        return TGroupRowColour::Green;
+    return user.Role < 30 || user.Role == 70 ? TGroupRowColour::Black : TGroupRowColour::Red;
 }
 
 TGiftRows ReceivedGiftRows(const TGiftStatistic& statistic) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/GiftCatalogueFile.h"
+#include "room/parts/RoomHost.h"
 
 class TGiftStatistic;
 
@@ -55,17 +56,49 @@ bool MayExchange(std::int16_t level);
 
 // Group gift: quantity × price × ticked rows, exactly.
 std::int64_t GroupGiftTotal(const std::string& quantityText, std::int32_t price, int ticked);
-// Sends to each ticked recipient in order, stopping after any send that
-// leaves `money()` below the price (the room updates it on every balance).
-// Returns how many were sent.
+// Sends a group gift to the ticked recipients in order, one at a time:
+// the first at once, each further one only while the money (the room updates
+// it on every balance, the dialog on every send) still pays one piece.
+class TGroupGiftSending {
+  public:
+    TGroupGiftSending(std::vector<std::int32_t> tickedUsers, std::int32_t price)
+        : users_(std::move(tickedUsers)), price_(price) {}
+    // The next recipient, or none once all were sent or the money is short.
+    std::optional<std::int32_t> Next(std::int32_t money);
+    bool Done() const { return done_; }
+    int Sent() const { return static_cast<int>(at_); }
+
+  private:
+    std::vector<std::int32_t> users_;
+    std::int32_t price_;
+    std::size_t at_ = 0;
+    bool done_ = false;
+};
+// All of them in one go (a room without a gift speed). Returns how many were
+// sent.
 int SendGroupGift(const std::vector<std::int32_t>& tickedUsers, std::int32_t price,
                   const std::function<void(std::int32_t user)>& send,
                   const std::function<std::int32_t()>& money);
+// The pause between two gifts of a group gift: the room's gift speed is the
+// least time the service lets pass between two gifts of one giver (a faster
+// one is refused), so twice that plus 100 ms for the way; 0 sends at once.
+int GroupGiftInterval(std::int32_t roomGiftSpeed);
 // The quick-select rule of the group dialog.
 struct TGroupSelect {
     bool All = false, Hosts = false, Managers = false, Vips = false;
 };
 bool GroupSelects(const TGroupSelect& select, std::uint16_t role, std::uint16_t level);
+// A row's level icon: the user list's rank animation, which privileged users
+// carry in their third icon instead of the first.
+TIconCell& GroupGiftIcon(TRoomPartUser& user);
+// One step of the dialog's animation (every 250 ms): each row's level icon
+// moves on one image. The dialog runs its own copies, so the user list's
+// icons keep their pace.
+void AdvanceGroupGiftIcons(std::vector<TRoomPartUser>& rows);
+// Nickname and id colour: black below manager rank and for patrols, red for
+// the other ranks, green for a hidden user.
+enum class TGroupRowColour { Black, Red, Green };
+TGroupRowColour GroupGiftRowColour(const TRoomPartUser& user);
 
 // The my-gifts tables: rows of texts (GBK), a total row last when a total is
 // above 0.

@@ -8,19 +8,51 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
+#include <QStyledItemDelegate>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cstdint>
 
+#include "foundation/ImageList.h"
 #include "gifts/GiftInfoManager.h"
 #include "gifts/GiftRules.h"
 #include "gifts/GiftTexts.h"
 
 namespace {
+
 constexpr const char* kGroups[6] = {"浪漫", "祝福", "趣味", "货币", "豪华", "幸运"};
-}
+enum { kColTick = 0, kColLevel = 1, kColNick = 2, kColId = 3 };
+constexpr int kRowHeight = 22;
+const QColor kOddRow(234, 234, 234);
+const QColor kSelectedRow(177, 225, 248);
+const QColor kHiddenText(2, 154, 55);
+
+// Rows keep their own text colour when selected; the selection is a light
+// fill behind it.
+class TRowDelegate : public QStyledItemDelegate {
+  public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        QStyleOptionViewItem plain(option);
+        plain.state &= ~QStyle::State_HasFocus;
+        if (plain.state & QStyle::State_Selected) {
+            painter->fillRect(plain.rect, kSelectedRow);
+            plain.state &= ~QStyle::State_Selected;
+            plain.backgroundBrush = kSelectedRow;
+        }
+        QStyledItemDelegate::paint(painter, plain, index);
+    }
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        return {QStyledItemDelegate::sizeHint(option, index).width(), kRowHeight};
+    }
+};
+
+}  // namespace
 
 TfrmGiveGroupGift::TfrmGiveGroupGift(QWidget* owner, const TGiftInfoManager& catalogue,
                                      const std::string& folder)
@@ -33,11 +65,16 @@ TfrmGiveGroupGift::TfrmGiveGroupGift(QWidget* owner, const TGiftInfoManager& cat
     lvUserList = new QTreeWidget(this);
     lvUserList->setHeaderHidden(true);
     lvUserList->setRootIsDecorated(false);
-    lvUserList->setColumnCount(3);
-    lvUserList->setColumnWidth(0, 40);
-    lvUserList->setColumnWidth(1, 105);
-    lvUserList->setColumnWidth(2, 70);
-    lvUserList->setAlternatingRowColors(true);
+    lvUserList->setIndentation(0);
+    lvUserList->setUniformRowHeights(true);
+    lvUserList->setColumnCount(4);
+    lvUserList->setColumnWidth(kColTick, 20);
+    lvUserList->setColumnWidth(kColLevel, 20);
+    lvUserList->setColumnWidth(kColNick, 105);
+    lvUserList->setColumnWidth(kColId, 70);
+    lvUserList->setIconSize(QSize(16, 16));
+    lvUserList->setItemDelegate(new TRowDelegate(lvUserList));
+    lvUserList->setMinimumWidth(20 + 20 + 105 + 70 + 24);
     left->addWidget(lvUserList);
     auto* selects = new QHBoxLayout();
     chkSelectAll = new QCheckBox(QString::fromUtf8("全选"), this);
@@ -90,15 +127,24 @@ TfrmGiveGroupGift::TfrmGiveGroupGift(QWidget* owner, const TGiftInfoManager& cat
     connect(cbbGiftInfo, &QComboBox::currentIndexChanged, this, [this] { GiftChosen(); });
     connect(cbbGiftCount, &QComboBox::currentTextChanged, this, [this] { Recount(); });
     connect(lvUserList, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem*, int column) {
-        if (column == 0 && !filling_)
+        if (column == kColTick && !filling_)
             Recount();
     });
     connect(send, &QPushButton::clicked, this, [this] { btnSendClick(); });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    // The level icons move while the dialog exists, shown or not.
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(250);
+    connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+    Timer1->start();
+    tmrSend = new QTimer(this);
+    connect(tmrSend, &QTimer::timeout, this, [this] { tmrSendTimer(); });
     resize(520, 360);
 }
 
-void TfrmGiveGroupGift::Open(const std::vector<TGroupGiftUser>& users, std::int32_t gold) {
+void TfrmGiveGroupGift::Open(const TImageList* levelImages,
+                             const std::vector<TGroupGiftUser>& users, std::int32_t gold) {
+    levelImages_ = levelImages;
     filling_ = true;
     cbbGiftType->clear();
     for (const char* group : kGroups)
@@ -115,13 +161,21 @@ void TfrmGiveGroupGift::Open(const std::vector<TGroupGiftUser>& users, std::int3
         users_.insert(at, user);
     }
     lvUserList->clear();
-    for (const TGroupGiftUser& user : users_) {
+    for (std::size_t i = 0; i < users_.size(); ++i) {
+        TGroupGiftUser& user = users_[i];
         auto* item = new QTreeWidgetItem(lvUserList);
-        item->setCheckState(0, Qt::Unchecked);
-        item->setText(1, GiftQt(user.NickName));
-        item->setText(2, QString::number(user.UserID));
-        if (user.Role >= 30 && user.Role != 70)
-            item->setForeground(1, Qt::red);
+        item->setCheckState(kColTick, Qt::Unchecked);
+        item->setText(kColNick, GiftQt(user.NickName));
+        item->setText(kColId, QString::number(user.UserID));
+        const TGroupRowColour colour = GroupGiftRowColour(user);
+        const QColor text = colour == TGroupRowColour::Green ? kHiddenText
+                            : colour == TGroupRowColour::Red ? QColor(Qt::red)
+                                                             : QColor(Qt::black);
+        for (int column = kColTick; column <= kColId; ++column) {
+            item->setForeground(column, text);
+            item->setBackground(column, i % 2 ? kOddRow : QColor(Qt::white));
+        }
+        ShowIcon(*item, user);
     }
     for (QCheckBox* box : {chkSelectAll, chkSelectBaby, chkSelectManager, chkSelectVIP})
         box->setChecked(false);
@@ -133,7 +187,29 @@ void TfrmGiveGroupGift::Open(const std::vector<TGroupGiftUser>& users, std::int3
 
 void TfrmGiveGroupGift::SetTicked(int row, bool ticked) {
     if (QTreeWidgetItem* item = lvUserList->topLevelItem(row))
-        item->setCheckState(0, ticked ? Qt::Checked : Qt::Unchecked);
+        item->setCheckState(kColTick, ticked ? Qt::Checked : Qt::Unchecked);
+}
+
+void TfrmGiveGroupGift::ShowIcon(QTreeWidgetItem& item, TGroupGiftUser& user) {
+    const int image = GroupGiftIcon(user).Current;
+    item.setData(kColLevel, Qt::UserRole, image);
+    item.setIcon(kColLevel,
+                 levelImages_ && image >= 0 ? QIcon(levelImages_->Pixmap(image)) : QIcon());
+}
+
+void TfrmGiveGroupGift::Timer1Timer() {
+    AdvanceGroupGiftIcons(users_);
+    const bool wasFilling = filling_;
+    filling_ = true;  // an icon is no tick: no recount
+    for (std::size_t i = 0; i < users_.size(); ++i)
+        if (QTreeWidgetItem* item = lvUserList->topLevelItem(static_cast<int>(i)))
+            ShowIcon(*item, users_[i]);
+    filling_ = wasFilling;
+}
+
+int TfrmGiveGroupGift::RowIcon(int row) const {
+    const QTreeWidgetItem* item = lvUserList->topLevelItem(row);
+    return item ? item->data(kColLevel, Qt::UserRole).toInt() : -1;
 }
 
 void TfrmGiveGroupGift::QuickSelect() {
@@ -188,7 +264,7 @@ std::int64_t TfrmGiveGroupGift::Total() const {
 void TfrmGiveGroupGift::Recount() {
     ticked_ = 0;
     for (int i = 0; i < lvUserList->topLevelItemCount(); ++i)
-        if (lvUserList->topLevelItem(i)->checkState(0) == Qt::Checked)
+        if (lvUserList->topLevelItem(i)->checkState(kColTick) == Qt::Checked)
             ++ticked_;
     lblSelectCount->setText(QString::fromUtf8("您已经选中：%1人").arg(ticked_));
     lblGiftValue->setText(QString::number(Total()));
@@ -196,24 +272,44 @@ void TfrmGiveGroupGift::Recount() {
 
 void TfrmGiveGroupGift::btnSendClick() {
     const TGiftInfo* gift = ChosenGift();
-    if (!OnGiveGroupGift || ticked_ == 0 || !gift)
+    if (!OnGiveGroupGift || ticked_ == 0 || !gift || sending_)
         return;
     std::vector<std::int32_t> ticked;
     for (std::size_t i = 0; i < users_.size(); ++i)
-        if (lvUserList->topLevelItem(static_cast<int>(i))->checkState(0) == Qt::Checked)
+        if (lvUserList->topLevelItem(static_cast<int>(i))->checkState(kColTick) == Qt::Checked)
             ticked.push_back(users_[i].UserID);
-    const std::int32_t count = NumberOr(QtGbk(cbbGiftCount->currentText()), 0);
-    const std::int32_t id = gift->Id;
-    SendGroupGift(
-        ticked, gift->Price,
-        [&](std::int32_t user) {
-            OnGiveGroupGift(user, id, count);
-            // The service's balance arrives later; until then the dialog
-            // counts what it has spent, so it stops where the gold ends.
-            const std::int64_t left = std::int64_t(UserMoney) - std::int64_t(count) * gift->Price;
-            UserMoney = static_cast<std::int32_t>(std::max<std::int64_t>(left, INT32_MIN));
-        },
-        [this] { return UserMoney; });
+    sendCount_ = NumberOr(QtGbk(cbbGiftCount->currentText()), 0);
+    sendGift_ = gift->Id;
+    sendPrice_ = gift->Price;
+    sending_ = std::make_unique<TGroupGiftSending>(std::move(ticked), sendPrice_);
+    if (SendInterval <= 0) {
+        while (SendNext()) {
+        }
+        return;
+    }
+    if (SendNext()) {
+        tmrSend->setInterval(SendInterval);
+        tmrSend->start();
+    }
+}
+
+void TfrmGiveGroupGift::tmrSendTimer() {
+    if (!SendNext())
+        tmrSend->stop();
+}
+
+bool TfrmGiveGroupGift::SendNext() {
+    const auto user = sending_ ? sending_->Next(UserMoney) : std::nullopt;
+    if (!user) {
+        sending_.reset();
+        return false;
+    }
+    OnGiveGroupGift(*user, sendGift_, sendCount_);
+    // The service's balance arrives later; until then the dialog counts what
+    // it has spent, so it stops where the gold ends.
+    const std::int64_t left = std::int64_t(UserMoney) - std::int64_t(sendCount_) * sendPrice_;
+    UserMoney = static_cast<std::int32_t>(std::max<std::int64_t>(left, INT32_MIN));
+    return true;
 }
 
 bool TfrmGiveGroupGift::eventFilter(QObject* watched, QEvent* event) {

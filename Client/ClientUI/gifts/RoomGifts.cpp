@@ -109,11 +109,10 @@ void TRoomGifts::GiveGroupGift() {
         groupGift_->OnGiveGroupGift = [this](std::int32_t user, std::int32_t gift,
                                              std::int32_t count) { GiveGift(user, gift, count); };
     }
-    std::vector<TGroupGiftUser> users;
-    for (const TRoomPartUser& u : room_.RoomUsers())
-        users.push_back({u.UserID, u.NickName, u.Role, u.Level, u.SortKey});
+    const TRoomInfo* info = room_.GetRoomInfo();
+    groupGift_->SendInterval = GroupGiftInterval(info ? info->GiftSpeed.Get() : 0);
     const TMyInfo* me = room_.GetMyInfo();
-    groupGift_->Open(users, me ? me->Gold.Get() : 0);
+    groupGift_->Open(room_.UserImages(), room_.RoomUsers(), me ? me->Gold.Get() : 0);
     groupGift_->show();
     groupGift_->raise();
 }

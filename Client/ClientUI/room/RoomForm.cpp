@@ -368,8 +368,13 @@ void TfrmRoom::ShowSystemLine(const std::string& text) {
 std::vector<TRoomPartUser> TfrmRoom::RoomUsers() const {
     std::vector<TRoomPartUser> users;
     for (const auto& user : session_.Roster().UserList())
-        users.push_back({user->UserID, user->NickName, user->Role, user->Level, user->SortKey});
+        users.push_back({user->UserID, user->NickName, user->Role, user->Level, user->SortKey,
+                         user->Hidden, user->Cells});
     return users;
+}
+
+const TImageList* TfrmRoom::UserImages() const {
+    return gResModule != nullptr ? &gResModule->imgLstUserOrder : nullptr;
 }
 
 void TfrmRoom::ShowSystemNotice(const std::string& text) {

@@ -66,6 +66,7 @@ class TfrmRoom : public QWidget,
     // IRoomHost.
     IClientEngine* Engine() const override { return session_.Engine(); }
     const TMyInfo* GetMyInfo() const override { return session_.GetMyInfo(); }
+    const TRoomInfo* GetRoomInfo() const override { return session_.GetRoomInfo(); }
     bool InRoom() const override { return session_.InRoom(); }
     std::int32_t MyUserId() const override { return session_.MyUserId(); }
     void ShowSystemLine(const std::string& text) override;
@@ -80,6 +81,7 @@ class TfrmRoom : public QWidget,
     void ShakeSomeBody() override;
     TGiftStatistic* GiftStatistics() override { return giftStatistic_.get(); }
     std::vector<TRoomPartUser> RoomUsers() const override;
+    const TImageList* UserImages() const override;
     void ShowPrivateNotice(const std::string& text) override { ShowSystemNotice(text); }
 
     // The one entry for lines into the chat panes (GBK HTML).

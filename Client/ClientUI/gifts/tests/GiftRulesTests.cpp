@@ -100,6 +100,11 @@ TEST(GroupGift, SendingStopsWhenTheGoldCannotPayAnotherPiece) {
     sent.clear();
     money = 50;  // below one piece from the start: only the first is sent
     EXPECT_EQ(SendGroupGift({1, 2}, 100, send, [&] { return money; }), 1);
+
+    // Paced by the room's gift speed: none means at once.
+    EXPECT_EQ(GroupGiftInterval(0), 0);
+    EXPECT_EQ(GroupGiftInterval(100), 300);
+    EXPECT_EQ(GroupGiftInterval(20), 140);
 }
 
 TEST(GroupGift, QuickSelects) {
@@ -113,6 +118,52 @@ TEST(GroupGift, QuickSelects) {
     EXPECT_TRUE(GroupSelects(hosts, 1, 2014));
     EXPECT_FALSE(GroupSelects(hosts, 1, 2500));
     EXPECT_TRUE(GroupSelects({true, false, false, false}, 1, 100));
+}
+
+TEST(GroupGift, LevelIconIsTheRankAnimationAndRunsOnItsOwnCopy) {
+    TRoomPartUser plain;  // rank in the first icon
+    plain.Role = 1;
+    plain.Level = 1010;
+    plain.Cells = {TIconCell::Animated(59, 62), TIconCell::None(), TIconCell::Static(3)};
+    TRoomPartUser owner = plain;  // privileged: the rank moved to the third icon
+    owner.Role = 50;
+    owner.Level = 1050;
+    owner.Cells = {TIconCell::None(), TIconCell::Static(42), TIconCell::Animated(151, 154)};
+    TRoomPartUser patrol = plain;  // privileged by role, whatever the level
+    patrol.Role = 70;
+    patrol.Level = 100;
+    patrol.Cells = {TIconCell::None(), TIconCell::None(), TIconCell::Animated(135, 138)};
+    std::vector<TRoomPartUser> rows{plain, owner, patrol};
+
+    std::vector<int> seen;
+    for (int step = 0; step < 5; ++step) {
+        seen.push_back(GroupGiftIcon(rows[0]).Current);
+        AdvanceGroupGiftIcons(rows);
+    }
+    EXPECT_EQ(seen, (std::vector<int>{59, 60, 61, 62, 59}));  // wraps after the last frame
+    EXPECT_EQ(GroupGiftIcon(rows[1]).Current, 152);           // 151 + 5 steps, wrapped
+    EXPECT_EQ(GroupGiftIcon(rows[2]).Current, 136);
+    EXPECT_EQ(rows[1].Cells[1].Current, 42);  // the mic icon stays where it was
+    EXPECT_EQ(plain.Cells[0].Current, 59);    // the user list's own icons untouched
+}
+
+TEST(GroupGift, RowColours) {
+    struct {
+        std::int16_t role;
+        bool hidden;
+        TGroupRowColour colour;
+    } const cases[] = {
+        {1, false, TGroupRowColour::Black},  {29, false, TGroupRowColour::Black},
+        {30, false, TGroupRowColour::Red},   {70, false, TGroupRowColour::Black},
+        {255, false, TGroupRowColour::Red},  {1, true, TGroupRowColour::Green},
+        {255, true, TGroupRowColour::Green},
+    };
+    for (const auto& c : cases) {
+        TRoomPartUser user;
+        user.Role = c.role;
+        user.Hidden = c.hidden;
+        EXPECT_EQ(GroupGiftRowColour(user), c.colour) << c.role << " " << c.hidden;
+    }
 }
 
 TEST(MyGifts, MergedRowsAndTotals) {

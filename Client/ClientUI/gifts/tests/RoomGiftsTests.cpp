@@ -7,9 +7,11 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTabWidget>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include "common/GbkText.h"
+#include "foundation/ImageList.h"
 #include "gifts/ExchangeMoneyForm.h"
 #include "gifts/GiftInfoManager.h"
 #include "gifts/GiftPanel.h"
@@ -37,6 +39,7 @@ class TFakeRoom : public IRoomHost {
     QWidget* Window() override { return &window; }
     IClientEngine* Engine() const override { return const_cast<TRecordingEngine*>(&engine); }
     const TMyInfo* GetMyInfo() const override { return &engine.MyInfo; }
+    const TRoomInfo* GetRoomInfo() const override { return &engine.RoomInfo; }
     std::int32_t MyUserId() const override { return engine.MyInfo.UserID.Get(); }
     void ShowSystemLine(const std::string& text) override { lines.push_back(text); }
     const std::string& PasswordDigest() const override { return digest; }
@@ -50,6 +53,8 @@ class TFakeRoom : public IRoomHost {
     void ShakeSomeBody() override {}
     TGiftStatistic* GiftStatistics() override { return &statistic; }
     std::vector<TRoomPartUser> RoomUsers() const override { return users; }
+    const TImageList* UserImages() const override { return &images; }
+    TImageList images{16, 16};
 };
 
 class RoomGiftsTest : public ::testing::Test {
@@ -145,13 +150,30 @@ TEST_F(RoomGiftsTest, PressesBecomeEngineCallsOrDialogs) {
 
 TEST_F(RoomGiftsTest, GroupGiftReachesTickedUsersUntilTheGoldEnds) {
     room_.users = {{25, "a", 1, 100, 10}, {26, "b", 30, 100, 50}, {27, "c", 1, 1010, 10}};
+    room_.users[0].Cells[0] = TIconCell::Animated(1, 2);
+    for (int i = 0; i < 3; ++i) {
+        QImage frame(16, 16, QImage::Format_RGB32);
+        frame.fill(QColor(i * 100, 0, 0));
+        room_.images.Add(frame, Qt::white);
+    }
     room_.engine.MyInfo.Gold.Set(250);
     gifts_->Panel()->PressGift(GiftAt(2), true);  // no recipient needed
     TfrmGiveGroupGift* dialog = gifts_->GroupGiftDialog();
     ASSERT_NE(dialog, nullptr);
     // Highest order weight first, equal weights in arrival order.
-    EXPECT_EQ(dialog->lvUserList->topLevelItem(0)->text(2), "26");
-    EXPECT_EQ(dialog->lvUserList->topLevelItem(1)->text(2), "25");
+    EXPECT_EQ(dialog->lvUserList->topLevelItem(0)->text(3), "26");
+    EXPECT_EQ(dialog->lvUserList->topLevelItem(1)->text(3), "25");
+    // The level icon from the room's images, moving with the timer.
+    EXPECT_EQ(dialog->Timer1->interval(), 250);
+    EXPECT_TRUE(dialog->Timer1->isActive());
+    EXPECT_EQ(dialog->RowIcon(1), 1);
+    EXPECT_FALSE(dialog->lvUserList->topLevelItem(1)->icon(1).isNull());
+    EXPECT_EQ(dialog->RowIcon(0), -1);
+    EXPECT_TRUE(dialog->lvUserList->topLevelItem(0)->icon(1).isNull());
+    dialog->Timer1Timer();
+    EXPECT_EQ(dialog->RowIcon(1), 2);
+    dialog->Timer1Timer();
+    EXPECT_EQ(dialog->RowIcon(1), 1);
 
     dialog->btnSendClick();  // nothing ticked
     EXPECT_TRUE(room_.engine.CallsOf("SendGift").empty());
@@ -165,6 +187,31 @@ TEST_F(RoomGiftsTest, GroupGiftReachesTickedUsersUntilTheGoldEnds) {
 
     gifts_->SetGroupGiftMoney(5000);
     EXPECT_EQ(dialog->UserMoney, 5000);
+
+    // A room with a gift speed: the service refuses a giver's second gift
+    // within it, so the first goes at once and the others one per pause; a
+    // press while sending sends nothing more.
+    room_.engine.RoomInfo.GiftSpeed.Set(100);
+    room_.engine.MyInfo.Gold.Set(5000);
+    room_.engine.Calls.clear();
+    gifts_->Panel()->PressGift(GiftAt(2), true);
+    dialog->cbbGiftType->setCurrentIndex(1);
+    dialog->chkSelectAll->setChecked(true);
+    dialog->QuickSelect();
+    dialog->btnSendClick();
+    dialog->btnSendClick();
+    EXPECT_EQ(room_.engine.CallsOf("SendGift").size(), 1u);
+    EXPECT_TRUE(dialog->tmrSend->isActive());
+    EXPECT_EQ(dialog->tmrSend->interval(), 300);
+    dialog->tmrSendTimer();
+    dialog->tmrSendTimer();
+    dialog->tmrSendTimer();  // all three sent: it ends
+    EXPECT_FALSE(dialog->Sending());
+    EXPECT_FALSE(dialog->tmrSend->isActive());
+    const auto sent = room_.engine.CallsOf("SendGift");
+    ASSERT_EQ(sent.size(), 3u);
+    EXPECT_EQ(sent[0].rfind("SendGift(26,201,1,", 0), 0u);
+    EXPECT_EQ(sent[2].rfind("SendGift(27,201,1,", 0), 0u);
 }
 
 TEST_F(RoomGiftsTest, ExchangeOnlyForMembersAndMyGiftsNotice) {

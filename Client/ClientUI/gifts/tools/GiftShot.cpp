@@ -10,6 +10,7 @@
 
 #include "common/GbkText.h"
 #include "foundation/Globals.h"
+#include "foundation/ResModule.h"
 #include "gifts/GiftInfoManager.h"
 #include "gifts/GiftPanel.h"
 #include "gifts/GiveGroupGiftForm.h"
@@ -46,16 +47,27 @@ int main(int argc, char** argv) {
     panel.AddRecipient(10001, Utf8ToGbk("室主小王"));
     panel.SetBalance(98500, 1200);
     panel.QuantityBox()->setEditText("11");
-    panel.resize(260, 300);
+    panel.resize(220, 300);  // the room's right column
     panel.show();
     bool ok = Save(&panel, out + "/gift-panel.png");
 
+    // The level icons come from the resource pack, as in the room.
+    TgResModule resources(AppDir);
     TfrmGiveGroupGift group(nullptr, *GiftCatalogue, AppDir + "GiftItem/");
+    // Rank animations as the user list makes them: privileged users carry
+    // theirs in the third icon.
+    auto user = [](std::int32_t id, const char* nick, std::int16_t role, std::int16_t level,
+                   std::int16_t key, int cell, int rank) {
+        TGroupGiftUser u{id, Utf8ToGbk(nick), role, level, key};
+        if (rank >= 0)
+            u.Cells[std::size_t(cell)] = TIconCell::Animated(rank, rank + 3);
+        return u;
+    };
     const std::vector<TGroupGiftUser> users{
-        {10000, Utf8ToGbk("站长"), 255, 2040, 90},   {10001, Utf8ToGbk("室主小王"), 50, 1050, 80},
-        {10006, Utf8ToGbk("巡管小李"), 70, 100, 70}, {10002, Utf8ToGbk("蓝色会员"), 1, 1010, 40},
-        {10003, Utf8ToGbk("普通用户"), 1, 100, 10},  {10104, Utf8ToGbk("游客10104"), 0, 0, 0}};
-    group.Open(users, 98500);
+        user(10000, "站长", 255, 1090, 90, 2, 139),   user(10001, "室主小王", 50, 1050, 80, 2, 151),
+        user(10006, "巡管小李", 70, 100, 70, 2, 135), user(10002, "蓝色会员", 1, 1010, 40, 0, 59),
+        user(10003, "普通用户", 1, 100, 10, 0, 47),   user(10104, "游客10104", 0, 0, 0, 0, -1)};
+    group.Open(&resources.imgLstUserOrder, users, 98500);
     group.cbbGiftType->setCurrentIndex(1);
     group.SetTicked(1, true);
     group.SetTicked(3, true);

@@ -4,17 +4,22 @@
 // audio/video, room settings) see the room only through this.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "room/parts/IconCell.h"
 
 class IClientEngine;
 class QWidget;
 class THtmlChatEdit;
 class THtmlChatView;
 class TGiftStatistic;
+class TImageList;
 class TRollingTipPanel;
 struct TMyInfo;
+struct TRoomInfo;
 
 // A user present in the room, as a part sees him (the group gift's list).
 struct TRoomPartUser {
@@ -23,6 +28,9 @@ struct TRoomPartUser {
     std::int16_t Role = 0;
     std::int16_t Level = 0;
     std::int16_t SortKey = 0;  // the user list's order weight
+    bool Hidden = false;       // entered hidden: highlighted
+    // The user list's three icons (rank, mic, face), as they are now.
+    std::array<TIconCell, 3> Cells;
 };
 
 // Places where parts put their widgets.
@@ -38,6 +46,8 @@ class IRoomHost {
     virtual IClientEngine* Engine() const = 0;
     // Null until the engine has entered the room.
     virtual const TMyInfo* GetMyInfo() const = 0;
+    // The room's settings (its gift speed); null until entered.
+    virtual const TRoomInfo* GetRoomInfo() const { return nullptr; }
     // From an entry until the connection is lost: whether a message sent now
     // can reach the room.
     virtual bool InRoom() const { return Engine() != nullptr; }
@@ -64,6 +74,9 @@ class IRoomHost {
     virtual TGiftStatistic* GiftStatistics() { return nullptr; }
     // The users present, in order of arrival.
     virtual std::vector<TRoomPartUser> RoomUsers() const { return {}; }
+    // The user list's image list (the icons of TRoomPartUser::Cells); null
+    // without one.
+    virtual const TImageList* UserImages() const { return nullptr; }
     // A notice in the private pane, unfiltered and not logged.
     virtual void ShowPrivateNotice(const std::string& text) { ShowSystemLine(text); }
 };

@@ -19,107 +19,14 @@
 
 #include "Program.h"
 #include "RoomDriving.h"
-#include "av/AVCtrl2_TLB.h"
-#include "common/Cipher.h"
+#include "RoomVisitor.h"
 #include "common/GbkText.h"
-#include "common/NetUtils.h"
-#include "engine/ClientEngineHelper.h"
 #include "room/RoomForm.h"
 
 // The module's room port, for a service on a port of its own.
 extern "C" void SetRoomServicePort(std::uint16_t port);
 
 namespace {
-
-// Another client in the same room: its engine reports to a sink that only
-// remembers whether it got in, and once on the mic it publishes as a room
-// window's own frame would (its generated picture, without a camera).
-class TVisitor : public IClientViewSink {
-  public:
-    TVisitor(std::int32_t number, std::string password)
-        : number_(number), password_(std::move(password)) {}
-
-    bool Enter(std::int32_t roomId, const std::vector<std::string>& servers) {
-        if (!helper_.CreateInstance())
-            return false;
-        helper_.Engine->SetViewSink(this);
-        helper_.Engine->ClearServers();
-        for (const std::string& s : servers)
-            helper_.Engine->AddServer(static_cast<std::uint32_t>(std::stoul(s)));
-        helper_.Engine->EnterRoom(roomId, number_, "", Md5Hex(password_).c_str(), 0, 0, 0);
-        return true;
-    }
-    IClientEngine* Engine() const { return entered_ ? helper_.Engine : nullptr; }
-    void Leave() {
-        if (helper_.Engine)
-            helper_.Engine->LeaveRoom();
-    }
-
-    long QueryInterface(const TGuid&, void** object) override {
-        *object = nullptr;
-        return kE_NOINTERFACE;
-    }
-    unsigned long AddRef() override { return 1; }
-    unsigned long Release() override { return 1; }
-    void OnMessage(const char*, std::uint8_t, std::uint16_t) override {}
-    void OnRoomEntered(const char*, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
-                       std::uint16_t, std::int32_t) override {
-        entered_ = true;
-    }
-    void OnBalance(std::int32_t, std::int32_t) override {}
-    void OnEnterFailed(const char* text) override {
-        std::fprintf(stderr, "visitor %d refused: %s\n", number_, GbkToUtf8(text).c_str());
-    }
-    void OnRollingTip(const char*, std::uint16_t) override {}
-    void OnRoomNote(const char*) override {}
-    void OnHorn(const char*) override {}
-    void OnUserEnter(std::int32_t, const char*, std::uint16_t, std::uint16_t, std::uint16_t,
-                     std::uint16_t, std::int16_t, std::uint8_t, std::uint8_t, std::uint8_t,
-                     std::int32_t) override {}
-    void OnUserLeave(std::int32_t) override {}
-    void OnUserMic(std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int16_t) override {}
-    void OnUserRole(std::int32_t, std::uint16_t) override {}
-    void OnUserChanged(std::int32_t, const char*, std::uint16_t) override {}
-    void OnUserDetails(std::int32_t, std::int32_t, std::int32_t, std::int32_t) override {}
-    void OnRoomName(std::int32_t, const char*) override {}
-    void OnVideoOpen(std::uint8_t self, std::int32_t, const char*, std::uint16_t, std::uint16_t,
-                     std::int16_t, std::uint16_t, std::int32_t address, std::int32_t,
-                     std::uint16_t port) override {
-        if (!self || camera_)
-            return;
-        camera_ = std::make_unique<TAVEngine2>();
-        camera_->SetTuningA(2500);
-        camera_->SetTuningB(2500);
-        camera_->SetIdentity(std::uint32_t(number_), std::uint32_t(number_));
-        camera_->StartAV(IpToText(std::uint32_t(address)), port, 100, true);
-    }
-    void OnVideoClose(std::int32_t, std::uint16_t) override {}
-    void OnPrivateMicCut(std::int32_t, const char*) override {}
-    void OnDisconnected(const char*, std::int32_t) override { entered_ = false; }
-    void OnChatToMe(std::int32_t, const char*, std::int32_t) override {}
-    void OnColorWord(const char*, const char*, const char*, std::int32_t, std::int32_t,
-                     std::uint16_t, std::uint16_t, std::uint16_t, std::uint16_t, std::int32_t,
-                     std::int32_t) override {}
-    void OnUserBanChat(std::int32_t, std::int32_t, std::uint8_t) override {}
-    void OnGiftRecord(std::int32_t, std::int32_t, const char*, const char*, std::int32_t,
-                      std::int32_t, std::int32_t, const char*, std::int32_t,
-                      std::int32_t) override {}
-    void OnPrivateMicViewer(std::int32_t, const char*, std::uint16_t, std::uint16_t,
-                            std::uint16_t) override {}
-    void OnUserSeal(std::int32_t, std::int32_t) override {}
-    void OnShake() override {}
-    std::uint8_t IsTopGift(std::int32_t) override { return 0; }
-    const char* GetGiftUnit(std::int32_t) override { return ""; }
-    void OnRankReset() override {}
-    std::uint8_t IsMasked(std::int32_t) override { return 0; }
-
-  private:
-    std::int32_t number_;
-    std::string password_;
-    bool entered_ = false;
-    TClientEngineHelper helper_;
-    std::unique_ptr<TAVEngine2> camera_;
-};
 
 const char* const kLines[] = {"大家好，今晚的节目几点开始？",
                               "欢迎新朋友！",

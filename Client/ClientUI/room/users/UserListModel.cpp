@@ -162,16 +162,6 @@ std::string SearchExtraOf(const TRoomUser& u) {
 
 }  // namespace
 
-TIconCell TIconCell::Static(int image) {
-    const auto i = static_cast<std::int16_t>(image);
-    return {i, i, i};
-}
-
-TIconCell TIconCell::Animated(int first, int last) {
-    return {static_cast<std::int16_t>(first), static_cast<std::int16_t>(last),
-            static_cast<std::int16_t>(first)};
-}
-
 std::int16_t UserSortKey(int role, int level, int star) {
     int key = LevelSortKey(level);
     if (HostWithStar(level, star) && key < 130)

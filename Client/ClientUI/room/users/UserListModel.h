@@ -11,22 +11,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "room/parts/IconCell.h"
 #include "room/users/UserSearch.h"
-
-// Image indexes into the user image list; -1 = no image. A static icon has
-// First = Last = Current; an animated one runs Current from First to Last and
-// wraps.
-struct TIconCell {
-    std::int16_t First = -1;
-    std::int16_t Last = -1;
-    std::int16_t Current = -1;
-
-    static TIconCell None() { return {}; }
-    static TIconCell Static(int image);
-    static TIconCell Animated(int first, int last);
-    void Advance() { Current = Current == Last ? First : static_cast<std::int16_t>(Current + 1); }
-    friend bool operator==(const TIconCell&, const TIconCell&) = default;
-};
 
 // One listed user.
 struct TRoomUser {
