@@ -4,7 +4,7 @@
 // lines per second, and the service's resident memory per connected user.
 //
 //   RoomLoad [--clients N] [--rate LINES_PER_S] [--seconds S] [--parallel-from M]
-//            [--senders K] [--busy B] [--storm M]
+//            [--senders K] [--busy B] [--storm M [--iterations I]]
 //
 // --parallel-from sets the room size from which lines are written by two
 // threads (0: one thread only). --senders lets only K users speak, in turn
@@ -12,6 +12,9 @@
 // competing load for a machine that is not quiet. --storm has M more users
 // enter within the first 10 s of the chat; the latency is then measured at
 // the N users only (the chatters) and the time until all M entered is shown.
+// A storm runs the whole service (hall and rooms, EntryStorm.h) with real
+// password hashes (I rounds, by default the service's): every user logs in to
+// the hall first, as real users do, and the chat lasts 15 s unless --seconds.
 //
 // The service runs in a child process (its memory is measured alone); this
 // process is the clients' UI thread and the module's worker thread.
@@ -36,6 +39,7 @@
 #include <string>
 #include <vector>
 
+#include "EntryStorm.h"
 #include "PasswordHash.h"
 #include "ServerConfig.h"
 #include "common/Cipher.h"
@@ -265,7 +269,8 @@ class LoadSink : public IClientViewSink {
 }  // namespace
 
 int main(int argc, char** argv) {
-    int clients = 200, rate = 50, seconds = 10, parallelFrom = -1, senders = 0, busy = 0, storm = 0;
+    int clients = 200, rate = 50, seconds = 0, parallelFrom = -1, senders = 0, busy = 0, storm = 0;
+    int iterations = static_cast<int>(ServerConfig{}.passwordIterations);
     for (int i = 1; i + 1 < argc; i += 2) {
         std::string flag = argv[i];
         int value = std::atoi(argv[i + 1]);
@@ -283,11 +288,16 @@ int main(int argc, char** argv) {
             busy = value;
         if (flag == "--storm")
             storm = value;
+        if (flag == "--iterations")
+            iterations = value;
     }
-    if (clients < 1 || rate < 1 || seconds < 1 || senders < 0 || busy < 0 || storm < 0) {
+    if (seconds == 0)
+        seconds = storm ? 15 : 10;
+    if (clients < 1 || rate < 1 || seconds < 1 || senders < 0 || busy < 0 || storm < 0 ||
+        iterations < 1) {
         std::fprintf(stderr,
                      "usage: RoomLoad [--clients N] [--rate L] [--seconds S] [--parallel-from M] "
-                     "[--senders K] [--busy B] [--storm M]\n");
+                     "[--senders K] [--busy B] [--storm M [--iterations I]]\n");
         return 2;
     }
     if (senders == 0 || senders > clients)
@@ -310,15 +320,25 @@ int main(int argc, char** argv) {
     pid_t child = fork();
     if (child == 0) {
         close(fds[0]);
+        if (storm)
+            storm::RunService(clients + storm, kFirstUser, Md5Hex("load"),
+                              static_cast<unsigned>(iterations), fds[1]);
         RunService(clients + storm, parallelFrom, fds[1]);
     }
     close(fds[1]);
-    std::uint16_t port = 0;
-    if (read(fds[0], &port, sizeof port) != sizeof port) {
+    std::uint16_t port = 0, hallPort = 0;
+    if ((storm && read(fds[0], &hallPort, sizeof hallPort) != sizeof hallPort) ||
+        read(fds[0], &port, sizeof port) != sizeof port) {
         std::fprintf(stderr, "the service did not start\n");
         return 1;
     }
     close(fds[0]);
+    if (storm) {
+        auto logins = storm::HallLogins(hallPort, kFirstUser, clients + storm, Md5Hex("load"), 16);
+        std::printf("hall logins        %d ok, %d refused, %d unanswered in %.1f s (%d rounds)\n",
+                    logins.ok, logins.refused, logins.failed, logins.seconds, iterations);
+        std::fflush(stdout);
+    }
     long rssBefore = RssKiB(child);
 
     PumpApp app;
@@ -354,6 +374,9 @@ int main(int argc, char** argv) {
     }
     double enterSeconds = std::chrono::duration<double>(Clock::now() - start).count();
     long rssAfter = RssKiB(child);
+    // Users of role 1 may speak 10 s after entering.
+    if (storm)
+        app.RunUntil(Clock::now() + std::chrono::milliseconds(10500));
 
     // Chat: `rate` lines per second in total, senders taken in turn.
     std::size_t sent = 0;
@@ -390,6 +413,14 @@ int main(int argc, char** argv) {
         next += interval;
     });
     app.RunUntil(Clock::now() + std::chrono::seconds(2));
+    // A storm not over yet: how long it takes after all.
+    for (auto limit = Clock::now() + std::chrono::seconds(60);
+         storm && stormSeconds < 0 && Clock::now() < limit;) {
+        app.RunUntil(Clock::now() + std::chrono::milliseconds(20));
+        if (stormStats.entered + stormStats.failed + stormStats.disconnected ==
+            static_cast<std::size_t>(storm))
+            stormSeconds = std::chrono::duration<double>(Clock::now() - stormBegin).count();
+    }
     serviceCpu = CpuSeconds(child) - serviceCpu;
     clientCpu = CpuSeconds(getpid()) - clientCpu;
 

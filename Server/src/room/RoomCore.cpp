@@ -25,12 +25,14 @@ void Session::OnClosed(const std::string&) {
 
 // ---------------------------------------------------------------------------
 
-Core::Core(asio::io_context& io, IStorage& db, Options options, asio::thread_pool& workers)
+Core::Core(asio::io_context& io, IStorage& db, Options options, asio::thread_pool& workers,
+           VerifiedCredentials& credentials)
     : io_(io),
       db_(db),
       store_(db, options.passwordIterations),
       options_(std::move(options)),
-      workers_(workers) {}
+      workers_(workers),
+      credentials_(credentials) {}
 
 bool Core::Start(std::string* error) {
     if (!store_.CreateSchema(error))
@@ -192,7 +194,11 @@ RoomService::RoomService(asio::io_context& io, IStorage& db, Options options) {
     if (!options.workers)
         ownWorkers_ = std::make_unique<asio::thread_pool>(1);
     asio::thread_pool& workers = options.workers ? *options.workers : *ownWorkers_;
-    core_ = std::make_shared<Core>(io, db, std::move(options), workers);
+    if (!options.credentials)
+        ownCredentials_ = std::make_unique<VerifiedCredentials>();
+    VerifiedCredentials& credentials =
+        options.credentials ? *options.credentials : *ownCredentials_;
+    core_ = std::make_shared<Core>(io, db, std::move(options), workers, credentials);
 }
 
 RoomService::~RoomService() {
@@ -228,9 +234,11 @@ void RoomService::ResetCityRanks() {
 
 std::unique_ptr<IRoomService> CreateRoomService(asio::io_context& io, IStorage& db,
                                                 const ServerConfig& config,
-                                                asio::thread_pool& workers) {
+                                                asio::thread_pool& workers,
+                                                VerifiedCredentials& credentials) {
     auto options = roomsvc::OptionsFrom(config);
     options.workers = &workers;
+    options.credentials = &credentials;
     auto service = std::make_unique<roomsvc::RoomService>(io, db, std::move(options));
     std::string error;
     if (!service->Start(&error)) {

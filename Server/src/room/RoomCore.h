@@ -24,6 +24,7 @@
 #include "RoomRules.h"
 #include "RoomService.h"
 #include "RoomStore.h"
+#include "VerifiedCredentials.h"
 #include "ledger/GiftDesk.h"
 #include "net/FramedServer.h"
 
@@ -52,14 +53,16 @@ class Session : public net::Connection {
 
 // What the worker pool found out about the secrets of one entry.
 struct EntryVerdict {
-    bool digestOk = true;  // the account's digest (true when it was already known)
-    std::string roomHash;  // the room password hash checked; empty when none was
+    bool digestOk = true;        // the account's digest (true when it was already known)
+    bool digestChecked = false;  // hashed for this entry (not known beforehand)
+    std::string roomHash;        // the room password hash checked; empty when none was
     bool roomPasswordOk = false;
 };
 
 class Core : public std::enable_shared_from_this<Core>, public IRoomDirectory {
   public:
-    Core(asio::io_context& io, IStorage& db, Options options, asio::thread_pool& workers);
+    Core(asio::io_context& io, IStorage& db, Options options, asio::thread_pool& workers,
+         VerifiedCredentials& credentials);
     ~Core();
 
     bool Start(std::string* error);
@@ -189,9 +192,9 @@ class Core : public std::enable_shared_from_this<Core>, public IRoomDirectory {
     std::shared_ptr<net::FramedServer> server_;
     bool stopped_ = false;
     std::map<std::int32_t, Room> rooms_;
-    // Account -> the digest that matched and the stored hash it matched, so
-    // re-entries skip the slow hash until the password changes.
-    std::map<std::int32_t, std::pair<std::string, std::string>> verifiedDigests_;
+    // Digests found right lately, by the hall or a room: an entry with one
+    // skips the slow hash until the password changes.
+    VerifiedCredentials& credentials_;
     // Guessing and hashing on demand, limited per account ("u" + number) and
     // per address ("a" + address): wrong digests and wrong room passwords
     // are counted, password changes are counted all.
