@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <random>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -108,6 +109,19 @@ class Core : public std::enable_shared_from_this<Core>, public IRoomDirectory {
         return !subject.hidden || viewer.id == subject.id || rules::SeesHidden(viewer.Role());
     }
     void NoRight(Member& m) { Notice(m, GBK("您没有权限执行此操作。")); }
+
+    // Entered notices (RoomEnterNotices.cpp): they wait a moment and go out
+    // together, or with the next record the room's members get, so a crowd
+    // coming in costs a write per member per batch, not per arrival.
+    void QueueEnterNotice(Room& r, const Member& m, bool announce);
+    // Sends the room's waiting notices; with `tail`, that record goes in the
+    // same write to each member but `except` (and, given `about`, to those
+    // who see him only).
+    void FlushEnterNotices(Room& r, const Frame& tail = nullptr, std::int32_t except = 0,
+                           const Member* about = nullptr);
+    // Before anything else goes to `m` alone: the notices owed to him.
+    void FlushEnterNoticesFor(const Member& m);
+    void OnEnterNoticesDue();
 
     // Entering and leaving (RoomEntry.cpp).
     room::UserEnterMsg EnterRecord(const Member& m, bool announce) const;
@@ -212,6 +226,10 @@ class Core : public std::enable_shared_from_this<Core>, public IRoomDirectory {
     // Scratch space of one broadcast, kept to spare allocations per line.
     std::vector<net::Connection*> targets_;
     asio::steady_timer banEnd_{io_};
+    // Rooms with entered notices waiting, and the timer that sends them.
+    std::set<std::int32_t> roomsWithNotices_;
+    asio::steady_timer enterNotices_{io_};
+    bool enterNoticesArmed_ = false;
 };
 
 }  // namespace roomsvc

@@ -238,8 +238,10 @@ void Core::FinishEntry(const std::shared_ptr<Session>& s, const room::EnterReq& 
         if (holder && Sees(me, *holder))
             batch += EncodeFrame(room::Encode(VideoOpen(*holder, 1, i)));
     }
+    // Queued first: the notices waiting for others, which the list above
+    // already holds, are not owed to him.
+    QueueEnterNotice(*r, me, r->info.ShowEnterLeave && !me.hidden);
     SendTo(me, std::make_shared<const std::string>(std::move(batch)));
-    BroadcastAbout(*r, me, Make(EnterRecord(me, r->info.ShowEnterLeave && !me.hidden)), me.id);
     SendRoomTexts(*r, me);
     std::int32_t owner = r->info.OwnerID.Get();
     std::string greeting = r->texts.Greeting.Get();
