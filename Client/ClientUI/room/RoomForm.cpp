@@ -36,6 +36,7 @@
 #include "room/users/UserListPanel.h"
 #include "room/users/UserMenuController.h"
 #include "session/LoginHintForm.h"
+#include "session/SessionWidgets.h"
 
 namespace {
 
@@ -198,8 +199,7 @@ void TfrmRoom::Wire() {
         const std::int32_t owner = room != nullptr ? room->OwnerID.Get() : 0;
         const std::string address = FormatWebAddress(
             4, {WebArg(static_cast<long long>(MyUserId())), WebArg(static_cast<long long>(owner))});
-        if (!address.empty())
-            OpenInShell(address);
+        OpenWebPage(this, address);
     });
     ui_.pnlUserList->OnSelectUser = [this](const TRoomUser*, std::int32_t user,
                                            const std::string& nick) {

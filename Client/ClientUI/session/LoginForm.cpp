@@ -146,7 +146,7 @@ void TfrmLogin::FormCreate() {
     lbFindPwd->setText(QString("<a href=\"%1\">%2</a>")
                            .arg(recovery.toHtmlEscaped(), QString::fromUtf8("密码找回")));
     connect(lbFindPwd, &QLabel::linkActivated, this,
-            [](const QString& link) { OpenInShell(Gbk(link)); });
+            [this](const QString& link) { OpenWebPage(this, Gbk(link)); });
 
     cbbServers->addItem(QString::fromUtf8("电信登录点"));
     cbbServers->addItem(QString::fromUtf8("网通登录点"));
