@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <thread>
@@ -53,6 +54,8 @@ void RunService(int users, std::int32_t firstUser, const std::string& digest, un
     if (write(portPipe, ports, sizeof ports) != sizeof ports)
         std::_Exit(1);
     close(portPipe);
+    // The load tool may ask its service about its heap; this one does not tell.
+    std::signal(SIGUSR1, SIG_IGN);
     asio::signal_set stop(server.Io(), SIGTERM);
     stop.async_wait([&](const asio::error_code&, int) { server.Stop(); });
     server.Run();
