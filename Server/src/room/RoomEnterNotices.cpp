@@ -1,6 +1,6 @@
 // Entered notices sent in batches: when many users come in at once, every
 // member would otherwise get one write per arrival (two thousand arrivals in a
-// room of two thousand are four million writes). A notice waits a moment,
+// room of two thousand are two million writes). A notice waits a moment,
 // or until the room's next record, and the waiting ones share one write.
 //
 // Order holds: before anything else reaches a member who is owed a waiting
