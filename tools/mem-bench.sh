@@ -4,6 +4,8 @@
 # and with one room open, under a virtual display. Starts a service of its
 # own on spare ports and a program folder pointing at it.
 #   tools/mem-bench.sh [BUILD_DIR] [SETTLE_SECONDS]
+# MEM_BENCH_NO_BUILD=1 measures BUILD_DIR as it is (another checkout's build,
+# for a before/after comparison).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build/ci}
@@ -12,8 +14,18 @@ hall=${MEM_BENCH_HALL_PORT:-7700}
 web=${MEM_BENCH_WEB_PORT:-7780}
 room=${MEM_BENCH_ROOM_PORT:-7710}
 
-export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
-cmake --build "$build" --target ChatRoom ChatRoomServer ChatRoomMemBench sealweb -j2 >/dev/null
+if [ "${MEM_BENCH_NO_BUILD:-}" != 1 ]; then
+  export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
+  cmake --build "$build" --target ChatRoom ChatRoomServer ChatRoomMemBench sealweb -j2 >/dev/null
+fi
+echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
+for port in "$hall" "$web" "$room"; do
+  if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
+    echo "mem-bench: port $port is taken (another service?); set MEM_BENCH_HALL_PORT," \
+      "MEM_BENCH_WEB_PORT, MEM_BENCH_ROOM_PORT" >&2
+    exit 1
+  fi
+done
 work=$(mktemp -d)
 server_pid=
 cleanup() {

@@ -5,8 +5,6 @@
 // last.
 #include "Program.h"
 
-#include <unistd.h>
-
 #include <QGuiApplication>
 #include <QScreen>
 #include <QtGlobal>
@@ -65,13 +63,9 @@ TRoomPartMakers RoomPartMakers() {
 }  // namespace
 
 int RunChatRoom(int& argc, char** argv, const std::function<void()>& started) {
-    // The browser of the lobby must know the room scheme and its switches
-    // before the application object exists, and its sandbox does not run as
-    // root.
-    RegisterRoomScheme();
-    UseLeanBrowserEngine();
-    if (geteuid() == 0)
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    // The browser engine is loaded with the first page; what it needs to
+    // know before the application object exists is set now.
+    PrepareBrowserEngine();
 
     TChatApplication app(argc, argv);
     // Room windows come and go; only the hall's close ends the loop.

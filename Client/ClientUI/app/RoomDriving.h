@@ -6,9 +6,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QString>
-#include <QWebEngineView>
 
 #include "WindowDriving.h"
+#include "session/WebBrowser.h"
 
 // Logs in through the login window with `account` and `password`, then opens
 // room `room` (the lobby's first room when empty) by clicking its lobby link,
@@ -33,7 +33,7 @@ inline void DriveIntoRoom(const QString& account, const QString& password, const
                 // The lobby page needs a moment to load and lay out its links.
                 QTimer::singleShot(4000, qApp, [=] {
                     const QString prefix = room.isEmpty() ? "room:" : "room:" + room + ",";
-                    hall->findChild<QWebEngineView*>("wbHall")->page()->runJavaScript(
+                    hall->findChild<TWebBrowser*>("wbHall")->RunScript(
                         QString("var a=document.querySelector('a[href^=\"%1\"]');"
                                 "if(a)a.click();")
                             .arg(prefix));

@@ -13,11 +13,11 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
-#include <QWebEngineView>
 #include <cstdio>
 #include <memory>
 
 #include "Program.h"
+#include "session/WebBrowser.h"
 
 namespace {
 
@@ -98,8 +98,8 @@ int main(int argc, char** argv) {
                         // A room link clicked in the page must reach the
                         // hall's interception (it logs that it has no room
                         // window yet, or opens one).
-                        auto* lobby = hall->findChild<QWebEngineView*>("wbHall");
-                        lobby->page()->runJavaScript(
+                        auto* lobby = hall->findChild<TWebBrowser*>("wbHall");
+                        lobby->RunScript(
                             "var a=document.querySelector('a[href^=\"room:\"]');"
                             "if(a)a.click();");
                         QTimer::singleShot(1500, qApp, [] { QCoreApplication::exit(0); });

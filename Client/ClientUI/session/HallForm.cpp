@@ -189,8 +189,7 @@ void TfrmHall::BuildForm() {
     client->setContentsMargins(0, 0, 0, 0);
     wbHall = new TWebBrowser(pnlclient);
     wbHall->setObjectName("wbHall");
-    wbHall->Page()->SetBeforeNavigate(
-        [this](const QUrl& url) { return wbHallBeforeNavigate2(url); });
+    wbHall->SetBeforeNavigate([this](const QUrl& url) { return wbHallBeforeNavigate2(url); });
     client->addWidget(wbHall);
     column->addWidget(pnlclient, 1);
 

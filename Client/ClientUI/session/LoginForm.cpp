@@ -11,7 +11,6 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
-#include <QWebEngineSettings>
 
 #include "common/TextUtils.h"
 #include "foundation/APIUtils.h"
@@ -19,10 +18,10 @@
 #include "foundation/ProfileStore.h"
 #include "foundation/ResDll.h"
 #include "session/DownloadForm.h"
+#include "session/LoginBanner.h"
 #include "session/LoginRules.h"
 #include "session/SessionWidgets.h"
 #include "session/WbRegistForm.h"
-#include "session/WebBrowser.h"
 
 TfrmLogin::TfrmLogin(ILoginHall& hall, QWidget* parent) : QDialog(parent), hall_(hall) {
     setObjectName("frmLogin");
@@ -41,10 +40,8 @@ TfrmLogin::TfrmLogin(ILoginHall& hall, QWidget* parent) : QDialog(parent), hall_
     imgLoginbar->setMinimumSize(360, 90);
     top->addWidget(imgLoginbar);
 
-    wbLoginBar = new TWebBrowser(this);
+    wbLoginBar = new TLoginBanner(this);
     wbLoginBar->setObjectName("wbLoginBar");
-    // The banner takes the picture's place exactly; nothing to scroll.
-    wbLoginBar->page()->settings()->setAttribute(QWebEngineSettings::ShowScrollBars, false);
     top->addWidget(wbLoginBar);
 
     bsSkinPanel1 = new QFrame(this);
@@ -119,8 +116,7 @@ TfrmLogin::TfrmLogin(ILoginHall& hall, QWidget* parent) : QDialog(parent), hall_
     connect(btnVisitorLogin, &QPushButton::clicked, this, &TfrmLogin::btnVisitorLoginClick);
     connect(btnRegist, &QPushButton::clicked, this, &TfrmLogin::btnRegistClick);
     connect(cbbUserID, &QComboBox::editTextChanged, this, &TfrmLogin::cbbUserIDChange);
-    connect(wbLoginBar, &QWebEngineView::loadFinished, this,
-            &TfrmLogin::wbLoginBarNavigateComplete2);
+    connect(wbLoginBar, &TLoginBanner::loadFinished, this, &TfrmLogin::wbLoginBarNavigateComplete2);
     // The combo box keeps the focus for its line edit and hands typed keys to
     // it directly, past any filter on the line edit: watch both.
     cbbUserID->installEventFilter(this);
@@ -345,8 +341,7 @@ void TfrmLogin::CompleteLogin(int outcome) {
     const std::string account = AccountText();
     if (hall_.AcquireAccountLock(account)) {
         done(1);
-        // The window stays for its texts; its banner page is not seen again
-        // and would keep its share of the browser engine.
+        // The window stays for its texts; its banner page is not seen again.
         if (wbLoginBar) {
             wbLoginBar->deleteLater();
             wbLoginBar = nullptr;
@@ -400,13 +395,9 @@ void TfrmLogin::btnRegistClick() {
 }
 
 void TfrmLogin::wbLoginBarNavigateComplete2(bool) {
-    if (!wbLoginBar)
+    if (!wbLoginBar || !wbLoginBar->HasElement("successed"))
         return;
-    wbLoginBar->HasElement("successed", [this](bool found) {
-        if (!found || !wbLoginBar)
-            return;
-        wbLoginBar->setFixedSize(imgLoginbar->size());
-        imgLoginbar->hide();
-        wbLoginBar->setVisible(true);
-    });
+    wbLoginBar->setFixedSize(imgLoginbar->size());
+    imgLoginbar->hide();
+    wbLoginBar->setVisible(true);
 }

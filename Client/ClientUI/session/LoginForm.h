@@ -14,7 +14,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QStackedWidget;
-class TWebBrowser;
+class TLoginBanner;
 class TfrmDownload;
 
 // What the login window asks of the hall.
@@ -49,7 +49,7 @@ class TfrmLogin : public QDialog {
 
     // The components, named as the hall and the tests know them.
     QLabel* imgLoginbar;
-    TWebBrowser* wbLoginBar;
+    TLoginBanner* wbLoginBar;
     QFrame* bsSkinPanel1;
     QLabel* Label1;
     QLabel* lbLogin;

@@ -40,9 +40,9 @@ void TfrmWbRegist::ShowModal() {
 
 void TfrmWbRegist::StartHidden() {
     connect(
-        wbRgst, &QWebEngineView::loadFinished, this,
+        wbRgst, &TWebBrowser::loadFinished, this,
         [this](bool) {
-            wbRgst->stop();
+            wbRgst->Stop();
             close();
         },
         Qt::SingleShotConnection);

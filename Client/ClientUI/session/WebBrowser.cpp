@@ -1,109 +1,155 @@
 #include "session/WebBrowser.h"
 
+#include <unistd.h>
+
 #include <QCoreApplication>
-#include <QQuickWindow>
-#include <QWebEngineProfile>
-#include <QWebEngineUrlRequestJob>
-#include <QWebEngineUrlScheme>
-#include <QWebEngineUrlSchemeHandler>
+#include <QFile>
+#include <QPluginLoader>
+#include <QVBoxLayout>
 
 #include "common/GbkText.h"
+#include "foundation/APIUtils.h"
+#include "foundation/AppPaths.h"
+#include "foundation/Globals.h"
+#include "session/BrowserEngine.h"
 
 namespace {
 
-// Room commands never load anything: the hall takes them in
-// acceptNavigationRequest. The browser only sends a navigation there when
-// some handler serves the scheme, so this one refuses every request.
-class TRoomSchemeHandler : public QWebEngineUrlSchemeHandler {
-  public:
-    using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
-    void requestStarted(QWebEngineUrlRequestJob* job) override {
-        job->fail(QWebEngineUrlRequestJob::RequestDenied);
-    }
+constexpr const char* kPluginFile = "libChatRoomBrowser.so";
+
+struct TEngineLoad {
+    bool tried = false;
+    IBrowserEngine* engine = nullptr;
 };
 
-void InstallRoomHandler(QWebEngineProfile* profile) {
-    if (profile->urlSchemeHandler("room"))
-        return;
-    profile->installUrlSchemeHandler("room", new TRoomSchemeHandler(profile));
+TEngineLoad& Load() {
+    static TEngineLoad load;
+    return load;
 }
 
-// Measured with tools/mem-bench.sh (see the README's figures).
-constexpr const char* kLeanSwitches =
-    "--renderer-process-limit=1 --disable-gpu --enable-low-end-device-mode";
+// The program folder; a test's data folder may lack the plug-in, so the
+// running program's own folder is asked next.
+QString PluginPath() {
+    for (const std::string& folder : {AppDir, ProgramFolder()}) {
+        const QString path = QString::fromStdString(folder) + kPluginFile;
+        if (!folder.empty() && QFile::exists(path))
+            return path;
+    }
+    return QString::fromStdString(AppPath(kPluginFile));
+}
+
+QString Quoted(QString text) {
+    return "'" + text.replace('\\', "\\\\").replace('\'', "\\'") + "'";
+}
 
 }  // namespace
 
-TWebPage::TWebPage(QObject* parent) : QWebEnginePage(parent) {
-    InstallRoomHandler(profile());
+IBrowserEngine* BrowserEngine() {
+    TEngineLoad& load = Load();
+    if (load.tried)
+        return load.engine;
+    load.tried = true;
+    // Never unloaded: the engine's threads and helper processes live until
+    // the program ends.
+    QPluginLoader loader(PluginPath());
+    loader.setLoadHints(QLibrary::PreventUnloadHint);
+    load.engine = qobject_cast<IBrowserEngine*>(loader.instance());
+    if (!load.engine)
+        WriteLog("browser engine not loaded: " + loader.errorString().toStdString());
+    return load.engine;
 }
 
-bool TWebPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) {
-    if (beforeNavigate_ && beforeNavigate_(url))
-        return false;
-    return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
+bool BrowserEngineLoaded() {
+    return Load().engine != nullptr;
 }
 
-QWebEnginePage* TWebPage::createWindow(WebWindowType) {
-    return this;
+void PrepareBrowserEngine() {
+    // The engine reads the application's shared OpenGL context when it
+    // starts, and only the application object makes it (without GL an
+    // invalid one): asked for now, or the engine loaded later fails.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // The pages are drawn in software: no GL driver in the process (a
+    // software driver alone maps tens of megabytes).
+    if (qgetenv("CHATROOM_BROWSER_GL") != "1" &&
+        !qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION"))
+        qputenv("QT_XCB_GL_INTEGRATION", "none");
+    if (geteuid() == 0)
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
 }
 
-TWebBrowser::TWebBrowser(QWidget* parent) : QWebEngineView(parent), page_(new TWebPage(this)) {
-    setPage(page_);
+TWebBrowser::TWebBrowser(QWidget* parent) : QWidget(parent) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
     setContextMenuPolicy(Qt::NoContextMenu);
 }
 
+IBrowserPage* TWebBrowser::Page() {
+    if (page_)
+        return page_;
+    IBrowserEngine* engine = BrowserEngine();
+    if (!engine)
+        return nullptr;
+    TBrowserPageHooks hooks;
+    hooks.BeforeNavigate = [this](const QUrl& url) {
+        return beforeNavigate_ && beforeNavigate_(url);
+    };
+    hooks.LoadFinished = [this](bool ok) { emit loadFinished(ok); };
+    page_ = engine->CreatePage(this, std::move(hooks));
+    page_->SetScrollBars(scrollBars_);
+    page_->View()->setContextMenuPolicy(Qt::NoContextMenu);
+    layout()->addWidget(page_->View());
+    return page_;
+}
+
+QWidget* TWebBrowser::View() const {
+    return page_ ? page_->View() : nullptr;
+}
+
+void TWebBrowser::SetScrollBars(bool shown) {
+    scrollBars_ = shown;
+    if (page_)
+        page_->SetScrollBars(shown);
+}
+
 void TWebBrowser::Navigate(const std::string& address) {
-    load(QUrl(QString::fromStdString(GbkToUtf8(address))));
+    if (IBrowserPage* page = Page())
+        page->Load(QUrl(QString::fromStdString(GbkToUtf8(address))));
+}
+
+void TWebBrowser::SetHtml(const QString& html) {
+    if (IBrowserPage* page = Page())
+        page->SetHtml(html);
+}
+
+void TWebBrowser::Stop() {
+    if (page_)
+        page_->Stop();
+}
+
+void TWebBrowser::RunScript(const QString& script, std::function<void(const QVariant&)> done) {
+    if (page_)
+        page_->RunScript(script, std::move(done));
+    else if (done)
+        done(QVariant());
 }
 
 void TWebBrowser::HasElement(const QString& idOrName, std::function<void(bool)> done) {
-    QString name = idOrName;
-    name.replace('\\', "\\\\").replace('\'', "\\'");
     const QString script = QStringLiteral(
-                               "!!(document.getElementById('%1') || "
-                               "document.getElementsByName('%1').length)")
-                               .arg(name);
-    page_->runJavaScript(script, [done](const QVariant& v) { done(v.toBool()); });
+                               "!!(document.getElementById(%1) || "
+                               "document.getElementsByName(%1).length)")
+                               .arg(Quoted(idOrName));
+    RunScript(script, [done](const QVariant& v) { done(v.toBool()); });
 }
 
 void TWebBrowser::ElementTexts(const QStringList& ids, std::function<void(QVariantMap)> done) {
     QStringList quoted;
-    for (QString id : ids)
-        quoted << "'" + id.replace('\\', "\\\\").replace('\'', "\\'") + "'";
+    for (const QString& id : ids)
+        quoted << Quoted(id);
     const QString script =
         QStringLiteral(
             "(function(){var r={};[%1].forEach(function(id){"
             "var e=document.getElementById(id)||document.getElementsByName(id)[0];"
             "if(e&&e instanceof HTMLElement)r[id]=e.innerText;});return r;})()")
             .arg(quoted.join(','));
-    page_->runJavaScript(script, [done](const QVariant& v) { done(v.toMap()); });
-}
-
-void UseLeanBrowserEngine() {
-    // The pages are drawn in software: no OpenGL context and no GL driver in
-    // the process (a software driver alone maps tens of megabytes). The
-    // shared GL contexts the engine would want are then not needed either.
-    // CHATROOM_BROWSER_GL=1 keeps OpenGL.
-    if (qgetenv("CHATROOM_BROWSER_GL") == "1") {
-        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    } else {
-        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-        if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION"))
-            qputenv("QT_XCB_GL_INTEGRATION", "none");
-    }
-    QByteArray lean = qEnvironmentVariableIsSet("CHATROOM_BROWSER_SWITCHES")
-                          ? qgetenv("CHATROOM_BROWSER_SWITCHES")
-                          : QByteArray(kLeanSwitches);
-    const QByteArray given = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
-    if (!given.isEmpty())
-        lean = given + ' ' + lean;
-    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", lean.trimmed());
-}
-
-void RegisterRoomScheme() {
-    QWebEngineUrlScheme scheme("room");
-    scheme.setSyntax(QWebEngineUrlScheme::Syntax::Path);
-    // No flags: lobby pages served over http may navigate to it.
-    QWebEngineUrlScheme::registerScheme(scheme);
+    RunScript(script, [done](const QVariant& v) { done(v.toMap()); });
 }

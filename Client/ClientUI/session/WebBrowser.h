@@ -1,58 +1,64 @@
-// The embedded browser of the login banner, the lobby and the registration
-// window: navigations can be intercepted before they happen, context menus
-// are off, and the loaded document can be asked about its elements.
+// The embedded browser of the lobby and the registration window: navigations
+// can be intercepted before they happen, context menus are off, and the
+// loaded document can be asked about its elements. The view is an empty
+// panel until its first page: only then is the browser engine's plug-in
+// loaded (BrowserEngine.h).
 #pragma once
 
 #include <QUrl>
 #include <QVariantMap>
-#include <QWebEnginePage>
-#include <QWebEngineView>
+#include <QWidget>
 #include <functional>
+#include <string>
 
-class TWebPage : public QWebEnginePage {
+class IBrowserEngine;
+class IBrowserPage;
+
+class TWebBrowser : public QWidget {
     Q_OBJECT
 
   public:
     // Returns true to cancel the navigation.
     using BeforeNavigate = std::function<bool(const QUrl& url)>;
 
-    explicit TWebPage(QObject* parent = nullptr);
-    void SetBeforeNavigate(BeforeNavigate handler) { beforeNavigate_ = std::move(handler); }
-
-  protected:
-    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
-    // Links that ask for a new window stay in this one.
-    QWebEnginePage* createWindow(WebWindowType type) override;
-
-  private:
-    BeforeNavigate beforeNavigate_;
-};
-
-class TWebBrowser : public QWebEngineView {
-    Q_OBJECT
-
-  public:
     explicit TWebBrowser(QWidget* parent = nullptr);
 
-    TWebPage* Page() const { return page_; }
-    void Navigate(const std::string& address);  // GBK/ASCII address text
+    void SetBeforeNavigate(BeforeNavigate handler) { beforeNavigate_ = std::move(handler); }
+    void SetScrollBars(bool shown);
 
+    void Navigate(const std::string& address);  // GBK/ASCII address text
+    void SetHtml(const QString& html);
+    void Stop();
+
+    // Runs a script in the loaded document; without one `done` gets an
+    // invalid value.
+    void RunScript(const QString& script, std::function<void(const QVariant&)> done = {});
     // Whether the document holds an element with this id or name.
     void HasElement(const QString& idOrName, std::function<void(bool)> done);
     // The inner texts of the elements with these ids (or names) that exist.
     void ElementTexts(const QStringList& ids, std::function<void(QVariantMap)> done);
 
+    // The page's view once a page was shown, for tools that look at it.
+    QWidget* View() const;
+
+  signals:
+    void loadFinished(bool ok);
+
   private:
-    TWebPage* page_;
+    IBrowserPage* Page();
+
+    BeforeNavigate beforeNavigate_;
+    IBrowserPage* page_ = nullptr;
+    bool scrollBars_ = true;
 };
 
-// The "room" scheme of the lobby's room commands; must run before the
-// application object is created.
-void RegisterRoomScheme();
+// The browser engine of the process, loaded from the program folder on the
+// first call; null (and logged once) when the plug-in is missing or broken.
+IBrowserEngine* BrowserEngine();
+// Whether the engine's plug-in is loaded into this process.
+bool BrowserEngineLoaded();
 
-// The browser engine's command-line switches that keep its memory small (one
-// renderer process for every page, no separate GPU process, ...), added to
-// those the user gives in QTWEBENGINE_CHROMIUM_FLAGS; must run before the
-// engine starts. CHATROOM_BROWSER_SWITCHES replaces the program's own
-// choice (the memory benchmark compares them).
-void UseLeanBrowserEngine();
+// Settings the engine needs before the application object exists: software
+// drawing without any OpenGL driver (CHATROOM_BROWSER_GL=1 keeps OpenGL), no
+// sandbox for root. Loads nothing of the engine.
+void PrepareBrowserEngine();

@@ -3,11 +3,11 @@
 #include "session/WebBrowser.h"
 
 TChatApplication& TestQtApp() {
-    // A scheme registered after the application object exists is ignored.
-    static const bool registered = [] {
-        RegisterRoomScheme();
+    // What the browser engine needs before the application object exists.
+    static const bool prepared = [] {
+        PrepareBrowserEngine();
         return true;
     }();
-    (void)registered;
+    (void)prepared;
     return TestApplication();
 }

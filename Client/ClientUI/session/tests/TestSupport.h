@@ -12,6 +12,6 @@ inline void UseBuiltProgramFolder() {
     AppDir = std::string(CHATROOM_TEST_APP_DIR) + "/";
 }
 
-// The test process's application object, with the room scheme the login
-// window's and the hall's browser views need registered before it exists.
+// The test process's application object, set up before it exists for the
+// browser views of the hall and the registration window.
 TChatApplication& TestQtApp();

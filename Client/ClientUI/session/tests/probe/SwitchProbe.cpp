@@ -18,15 +18,12 @@ int main(int argc, char** argv) {
         return 2;
     const bool first = std::strcmp(argv[1], "first") == 0;
     const QString report = QString::fromLocal8Bit(argv[2]) + (first ? ".first" : ".second");
-    RegisterRoomScheme();
-    if (geteuid() == 0)
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    PrepareBrowserEngine();
     QApplication app(argc, argv);
     TWebBrowser view;
     view.resize(200, 100);
     view.show();
-    QObject::connect(view.Page(), &QWebEnginePage::loadFinished, &app, [&](bool) {
+    QObject::connect(&view, &TWebBrowser::loadFinished, &app, [&](bool) {
         QFile out(report);
         if (out.open(QIODevice::WriteOnly))
             out.write(QByteArray::number(getpid()));
@@ -37,7 +34,7 @@ int main(int argc, char** argv) {
             QTimer::singleShot(0, &app, &QCoreApplication::quit);
         }
     });
-    view.setHtml(QStringLiteral("<p>probe</p>"));
+    view.SetHtml(QStringLiteral("<p>probe</p>"));
     QTimer::singleShot(first ? 60000 : 120000, &app, &QCoreApplication::quit);
     return app.exec();
 }
