@@ -14,7 +14,8 @@
 // the N users only (the chatters) and the time until all M entered is shown.
 // A storm runs the whole service (hall and rooms, EntryStorm.h) with real
 // password hashes (I rounds, by default the service's): every user logs in to
-// the hall first, as real users do, and the chat lasts 15 s unless --seconds.
+// the hall first, as real users do; the storm's users run in a process of
+// their own, and the chat lasts 15 s unless --seconds.
 //
 // The service runs in a child process (its memory is measured alone); this
 // process is the clients' UI thread and the module's worker thread.
@@ -266,6 +267,62 @@ class LoadSink : public IClientViewSink {
     Stats& stats_;
 };
 
+// What the storm's own process reports.
+struct StormResult {
+    std::size_t entered = 0, refused = 0, lost = 0;
+    double seconds = -1;  // until every entry was answered; -1: not within its time
+    double cpu = 0;
+};
+
+// The storm's users in a process of their own, as real clients are: the user
+// lists they get do not queue on the chatters' UI thread. They come in evenly
+// over 10 s from a byte on `go`; the result goes to `result`.
+[[noreturn]] void RunStormClients(int storm, std::int32_t firstUser, std::uint16_t port, int go,
+                                  int result) {
+    PumpApp app;
+    SetApplication(&app);
+    SetRoomServicePort(port);
+    Stats stats;
+    std::vector<std::unique_ptr<LoadSink>> sinks;
+    std::vector<IClientEngine*> engines;
+    const std::string digest = Md5Hex("load");
+    char byte = 0;
+    if (read(go, &byte, 1) != 1)
+        std::_Exit(1);
+    const auto begin = Clock::now();
+    const auto n = static_cast<std::size_t>(storm);
+    StormResult r;
+    while (stats.entered + stats.failed < n && Clock::now() < begin + std::chrono::seconds(70)) {
+        auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - begin);
+        auto due = std::min<std::size_t>(n, static_cast<std::size_t>(ms.count()) * n / 10000 + 1);
+        while (engines.size() < due) {
+            sinks.push_back(std::make_unique<LoadSink>(stats));
+            IClientEngine* e = CreateClientEngine();
+            e->SetViewSink(sinks.back().get());
+            e->AddServer(ResolveHost("127.0.0.1"));
+            e->EnterRoom(kRoom, firstUser + static_cast<std::int32_t>(engines.size()), "",
+                         digest.c_str(), 10086, 0, 0);
+            engines.push_back(e);
+        }
+        app.RunUntil(Clock::now() + std::chrono::milliseconds(5));
+    }
+    if (stats.entered + stats.failed == n)
+        r.seconds = std::chrono::duration<double>(Clock::now() - begin).count();
+    r.entered = stats.entered;
+    r.refused = stats.failed;
+    r.lost = stats.disconnected;
+    r.cpu = CpuSeconds(getpid());
+    if (write(result, &r, sizeof r) != sizeof r)
+        std::_Exit(1);
+    for (IClientEngine* e : engines) {
+        e->CloseEngine();
+        e->Release();
+    }
+    app.RunUntil(Clock::now() + std::chrono::milliseconds(300));
+    SetApplication(nullptr);
+    std::_Exit(0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -340,6 +397,20 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
     }
     long rssBefore = RssKiB(child);
+    // Forked before this process starts the engine module's thread.
+    int stormGo[2] = {-1, -1}, stormResult[2] = {-1, -1};
+    pid_t stormClients = -1;
+    if (storm && (pipe(stormGo) != 0 || pipe(stormResult) != 0))
+        return 1;
+    if (storm && (stormClients = fork()) == 0) {
+        close(stormGo[1]);
+        close(stormResult[0]);
+        RunStormClients(storm, kFirstUser + clients, port, stormGo[0], stormResult[1]);
+    }
+    if (storm) {
+        close(stormGo[0]);
+        close(stormResult[1]);
+    }
 
     PumpApp app;
     SetApplication(&app);
@@ -385,26 +456,11 @@ int main(int argc, char** argv) {
     auto end = next + std::chrono::seconds(seconds);
     stats.latencies.clear();
     double serviceCpu = CpuSeconds(child), clientCpu = CpuSeconds(getpid());
-    Stats stormStats;
-    int stormStarted = 0;
-    auto stormBegin = Clock::now();
-    double stormSeconds = -1;
+    StormResult stormStats;
     app.RunUntil(end, &next, [&] {
-        // The storm's users come in evenly over its first ten seconds.
-        auto due = static_cast<int>(std::min<std::int64_t>(
-            storm, (static_cast<std::int64_t>(sent) + 1) * storm / (10LL * rate)));
-        for (; stormStarted < due; ++stormStarted) {
-            sinks.push_back(std::make_unique<LoadSink>(stormStats));
-            IClientEngine* s = CreateClientEngine();
-            s->SetViewSink(sinks.back().get());
-            s->AddServer(loopback);
-            engines.push_back(s);
-            s->EnterRoom(kRoom, kFirstUser + clients + stormStarted, "", digest.c_str(), 10086, 0,
-                         0);
-        }
-        if (storm && stormSeconds < 0 &&
-            stormStats.entered + stormStats.failed == static_cast<std::size_t>(storm))
-            stormSeconds = std::chrono::duration<double>(Clock::now() - stormBegin).count();
+        // The storm's users start coming in with the first line.
+        if (storm && sent == 0 && write(stormGo[1], "g", 1) != 1)
+            std::fprintf(stderr, "the storm's users did not start\n");
         IClientEngine* e = engines[(sent % static_cast<std::size_t>(senders)) * 7919 %
                                    static_cast<std::size_t>(clients)];
         std::string body = "<FONT STYLE=\"font:10pt\">T:" + std::to_string(NowNs()) + ";</FONT>";
@@ -413,14 +469,8 @@ int main(int argc, char** argv) {
         next += interval;
     });
     app.RunUntil(Clock::now() + std::chrono::seconds(2));
-    // A storm not over yet: how long it takes after all.
-    for (auto limit = Clock::now() + std::chrono::seconds(60);
-         storm && stormSeconds < 0 && Clock::now() < limit;) {
-        app.RunUntil(Clock::now() + std::chrono::milliseconds(20));
-        if (stormStats.entered + stormStats.failed + stormStats.disconnected ==
-            static_cast<std::size_t>(storm))
-            stormSeconds = std::chrono::duration<double>(Clock::now() - stormBegin).count();
-    }
+    if (storm && read(stormResult[0], &stormStats, sizeof stormStats) != sizeof stormStats)
+        std::fprintf(stderr, "the storm's users did not report\n");
     serviceCpu = CpuSeconds(child) - serviceCpu;
     clientCpu = CpuSeconds(getpid()) - clientCpu;
 
@@ -442,10 +492,14 @@ int main(int argc, char** argv) {
         static_cast<double>(delivered) / seconds);
     std::printf("latency            p50 %.3f ms, p99 %.3f ms, max %.3f ms\n", p50, p99, pmax);
     if (storm)
-        std::printf("entry storm        %d users: entered %zu, refused %zu, lost %zu, %s\n", storm,
-                    stormStats.entered, stormStats.failed, stormStats.disconnected,
-                    stormSeconds < 0 ? "not all within the run"
-                                     : ("all in " + std::to_string(stormSeconds) + " s").c_str());
+        std::printf(
+            "entry storm        %d users: entered %zu, refused %zu, lost %zu, %s; their "
+            "process %.2f s cpu\n",
+            storm, stormStats.entered, stormStats.refused, stormStats.lost,
+            stormStats.seconds < 0
+                ? "not all within 70 s"
+                : ("all in " + std::to_string(stormStats.seconds) + " s").c_str(),
+            stormStats.cpu);
     double perLine = delivered ? 1e6 / static_cast<double>(delivered) : 0;
     std::printf(
         "cpu while chatting service %.2f s (%.1f us per delivered line), clients %.2f s "
@@ -463,6 +517,8 @@ int main(int argc, char** argv) {
     SetApplication(nullptr);
     kill(child, SIGTERM);
     waitpid(child, nullptr, 0);
+    if (stormClients > 0)
+        waitpid(stormClients, nullptr, 0);
     for (pid_t p : spinners) {
         kill(p, SIGKILL);
         waitpid(p, nullptr, 0);
