@@ -11,9 +11,10 @@ export QT_QPA_PLATFORM=offscreen
 ctest --preset ci -j"$(nproc)"
 if [ "${CHATROOM_SKIP_ASAN:-0}" != 1 ]; then
   tools/build.sh asan
-  # The package test installs optimised packages; it runs in the pass above.
+  # The package test installs optimised packages and the kill test kills an
+  # optimised service; they run in the pass above.
   # The download dialog's tests now and then end with a small Qt-internal
   # allocation still queued at exit, which LeakSanitizer reports; they run
   # in the pass above until that is tracked down.
-  ctest --preset asan -j"$(nproc)" -LE package -E '^DownloadDialog\.'
+  ctest --preset asan -j"$(nproc)" -LE 'package|durability' -E '^DownloadDialog\.'
 fi

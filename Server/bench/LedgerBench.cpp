@@ -1,41 +1,31 @@
 // The gift ledger under load, without the network: G givers (threads) each
-// give N gifts as fast as the ledger applies them, on a fresh database in
-// the service's durability settings. Reports gifts per second and the p50 /
-// p99 time of one applied gift (request in, new balance known), then checks
+// give N gifts through the ledger's queue (batches committed together), one
+// gift outstanding per giver, on a fresh database in the service's
+// durability settings. Reports gifts per second and the p50 / p99 time of
+// one applied gift (submitted, outcome back after the commit), then checks
 // that no coin was created or lost: the sum of all gold plus what the ledger
-// rows took out of circulation equals the sum before.
+// entries took out of circulation equals the sum before.
 //   LedgerBench [--givers 50] [--gifts 1000] [--dir /tmp/ledger-bench]
-#include <sqlite3.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <thread>
 #include <vector>
 
 #include "ServerConfig.h"
 #include "ledger/GiftLedger.h"
+#include "ledger/LedgerAudit.h"
+#include "ledger/LedgerQueue.h"
 #include "storage/SqliteStorage.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// Read through a connection of its own, as an auditor would.
-std::int64_t Scalar(const std::string& path, const char* sql) {
-    sqlite3* db = nullptr;
-    sqlite3_open(path.c_str(), &db);
-    sqlite3_stmt* s = nullptr;
-    sqlite3_prepare_v2(db, sql, -1, &s, nullptr);
-    sqlite3_step(s);
-    const std::int64_t v = sqlite3_column_int64(s, 0);
-    sqlite3_finalize(s);
-    sqlite3_close(db);
-    return v;
-}
 
 }  // namespace
 
@@ -86,8 +76,10 @@ int main(int argc, char** argv) {
             tx.SetBalance(u, {1'000'000, 0});
         return true;
     });
-    const std::int64_t before = Scalar(path, "SELECT sum(gold) FROM accounts");
+    const std::int64_t before = ledger::AuditLedger(path)->Total();
 
+    // The outcomes come back on the ledger's thread itself here.
+    ledger::TLedgerQueue queue(store, [](std::function<void()> task) { task(); });
     std::vector<std::vector<double>> latency(static_cast<std::size_t>(givers));
     std::atomic<int> applied{0};
     const auto start = Clock::now();
@@ -95,28 +87,41 @@ int main(int argc, char** argv) {
     for (int g = 0; g < givers; ++g)
         threads.emplace_back([&, g] {
             auto& mine = latency[static_cast<std::size_t>(g)];
+            std::mutex m;
+            std::condition_variable cv;
             for (int n = 0; n < gifts; ++n) {
                 const auto t0 = Clock::now();
-                const auto out =
-                    ledger.Give(std::uint64_t(g) << 32 | std::uint64_t(n),
-                                users[static_cast<std::size_t>(g)], users.back(), 101, 1, false);
+                bool back = false;
+                queue.Submit(
+                    [&] {
+                        return ledger.Give(std::uint64_t(g) << 32 | std::uint64_t(n),
+                                           users[static_cast<std::size_t>(g)], users.back(), 101, 1,
+                                           false);
+                    },
+                    [&](const ledger::TOutcome& out) {
+                        if (out.Applied())
+                            ++applied;
+                        std::lock_guard lock(m);
+                        back = true;
+                        cv.notify_one();
+                    });
+                std::unique_lock lock(m);
+                cv.wait(lock, [&] { return back; });
                 mine.push_back(
                     std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
-                if (out.Applied())
-                    ++applied;
             }
         });
     for (auto& t : threads)
         t.join();
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    queue.Stop();
 
     std::vector<double> all;
     for (auto& l : latency)
         all.insert(all.end(), l.begin(), l.end());
     std::sort(all.begin(), all.end());
-    const std::int64_t after = Scalar(path, "SELECT sum(gold) FROM accounts");
-    const std::int64_t out =
-        Scalar(path, "SELECT coalesce(sum(cost - gold_gained), 0) FROM gift_ledger");
+    const auto audit = ledger::AuditLedger(path);
+    const std::int64_t after = audit->held, out = audit->takenOut;
     std::printf("givers %d, gifts %d each: %d applied in %.2f s = %.0f gifts/s\n", givers, gifts,
                 applied.load(), seconds, applied.load() / seconds);
     std::printf("one gift: p50 %.0f us, p99 %.0f us\n", all[all.size() / 2],

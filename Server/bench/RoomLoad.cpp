@@ -7,11 +7,17 @@
 //            [--senders K] [--busy B] [--storm M [--iterations I]]
 //
 // --parallel-from sets the room size from which lines are written by two
-// threads (0: one thread only). --senders lets only K users speak, in turn
-// (default: all). --busy starts B processes that spin for the whole run, a
-// competing load for a machine that is not quiet. --storm has M more users
-// enter within the first 10 s of the chat; the latency is then measured at
-// the N users only (the chatters) and the time until all M entered is shown.
+// threads (0: one thread only). --senders makes the lines K streams of
+// RATE/K lines per second each (default: every user speaks in turn); one
+// connection may say a line every 300 ms only, so each stream is spread
+// round-robin over enough connections that each keeps twice that between its
+// lines, and the run shows the least gap it saw on one connection and the
+// refusals ("too fast") the senders got; a line whose connection spoke less
+// than 400 ms before (a generator that fell behind) waits. --busy starts B
+// processes that spin for the whole run, a competing load for a machine that
+// is not quiet. --storm has M more users enter within the first 10 s of the
+// chat; the latency is then measured at the N users only (the chatters) and
+// the time until all M entered is shown.
 // A storm runs the whole service (hall and rooms, EntryStorm.h) with real
 // password hashes (I rounds, by default the service's): every user logs in to
 // the hall first, as real users do; the storm's users run in a process of
@@ -19,12 +25,14 @@
 //
 // The service runs in a child process (its memory is measured alone); this
 // process is the clients' UI thread and the module's worker thread.
+#include <malloc.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -44,6 +52,7 @@
 #include "PasswordHash.h"
 #include "ServerConfig.h"
 #include "common/Cipher.h"
+#include "common/GbkText.h"
 #include "common/NetUtils.h"
 #include "modules/ClientEngineInf.h"
 #include "room/RoomService.h"
@@ -57,6 +66,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr std::int32_t kFirstUser = 500000;
 constexpr std::int32_t kRoom = 1001;
+// The service's least gap between two lines of one connection, and the one
+// the streams keep (a margin for the way to the service).
+constexpr int kPaceMs = 300;
+constexpr auto kLeastGap = std::chrono::milliseconds(kPaceMs + 100);
 
 std::int64_t NowNs() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
@@ -144,6 +157,19 @@ double Percentile(std::vector<std::int64_t>& v, double p) {
     if (write(portPipe, &port, sizeof port) != sizeof port)
         std::_Exit(1);
     close(portPipe);
+    // SIGUSR1: how much of the heap is in use and how much is held free.
+    asio::signal_set heap(io, SIGUSR1);
+    std::function<void(const asio::error_code&, int)> tellHeap = [&](const asio::error_code& ec,
+                                                                     int) {
+        if (ec)
+            return;
+        struct mallinfo2 m = mallinfo2();
+        std::printf("service heap       %zu KiB in use, %zu KiB free, %zu KiB mapped\n",
+                    m.uordblks >> 10, m.fordblks >> 10, m.hblkhd >> 10);
+        std::fflush(stdout);
+        heap.async_wait(tellHeap);
+    };
+    heap.async_wait(tellHeap);
     asio::signal_set stop(io, SIGTERM);
     stop.async_wait([&](const asio::error_code&, int) {
         service.Stop();
@@ -153,7 +179,8 @@ double Percentile(std::vector<std::int64_t>& v, double p) {
     if (!fanOut.empty()) {
         double last = static_cast<double>(*std::max_element(fanOut.begin(), fanOut.end())) / 1e6;
         std::printf(
-            "service fan-out    p50 %.3f ms, p99 %.3f ms, max %.3f ms (read to last send)\n",
+            "service fan-out    p50 %.3f ms, p99 %.3f ms, max %.3f ms (arrival to written "
+            "to every member)\n",
             Percentile(fanOut, 0.50), Percentile(fanOut, 0.99), last);
         std::fflush(stdout);
     }
@@ -205,6 +232,7 @@ struct Stats {
     std::size_t entered = 0;
     std::size_t failed = 0;
     std::size_t disconnected = 0;
+    std::size_t tooFast = 0;  // lines the service refused for their pace
 };
 
 class LoadSink : public IClientViewSink {
@@ -214,8 +242,12 @@ class LoadSink : public IClientViewSink {
     unsigned long AddRef() override { return 1; }
     unsigned long Release() override { return 1; }
     void OnMessage(const char* html, std::uint8_t, std::uint16_t kind) override {
-        if (kind != 1)
+        static const std::string tooFast = Utf8ToGbk("说话太快");
+        if (kind != 1) {
+            if (std::strstr(html, tooFast.c_str()))
+                ++stats_.tooFast;
             return;
+        }
         const char* t = std::strstr(html, "T:");
         if (!t)
             return;
@@ -357,8 +389,25 @@ int main(int argc, char** argv) {
                      "[--senders K] [--busy B] [--storm M [--iterations I]]\n");
         return 2;
     }
+    // Who says line k: with streams, stream k % K says it from the next of
+    // its own connections; otherwise every user in turn.
+    const bool streams = senders > 0;
     if (senders == 0 || senders > clients)
         senders = clients;
+    int perStream = 1;
+    if (streams) {
+        double streamRate = static_cast<double>(rate) / senders;
+        perStream = std::max(1, static_cast<int>(std::ceil(2.0 * kPaceMs * streamRate / 1000.0)));
+        perStream = std::min(perStream, clients / senders);
+    }
+    auto speaker = [&](std::size_t k) -> std::size_t {
+        std::size_t n = static_cast<std::size_t>(clients);
+        if (!streams)
+            return k % n * 7919 % n;
+        std::size_t s = k % static_cast<std::size_t>(senders);
+        std::size_t c = k / static_cast<std::size_t>(senders) % static_cast<std::size_t>(perStream);
+        return (s * static_cast<std::size_t>(perStream) + c) * 7919 % n;
+    };
     // The competing load: spinning processes, ended with the run.
     std::vector<pid_t> spinners;
     for (int i = 0; i < busy; ++i) {
@@ -445,24 +494,40 @@ int main(int argc, char** argv) {
     }
     double enterSeconds = std::chrono::duration<double>(Clock::now() - start).count();
     long rssAfter = RssKiB(child);
+    kill(child, SIGUSR1);
     // Users of role 1 may speak 10 s after entering.
     if (storm)
         app.RunUntil(Clock::now() + std::chrono::milliseconds(10500));
 
     // Chat: `rate` lines per second in total, senders taken in turn.
     std::size_t sent = 0;
+    std::vector<Clock::time_point> lastSaid(static_cast<std::size_t>(clients));
+    Clock::duration leastGap = Clock::duration::max();
+    std::size_t postponed = 0;  // lines that waited for their connection's gap
     auto interval = std::chrono::nanoseconds(1000000000LL / rate);
     auto next = Clock::now();
     auto end = next + std::chrono::seconds(seconds);
     stats.latencies.clear();
     double serviceCpu = CpuSeconds(child), clientCpu = CpuSeconds(getpid());
     StormResult stormStats;
+    bool stormGoing = false;
     app.RunUntil(end, &next, [&] {
         // The storm's users start coming in with the first line.
-        if (storm && sent == 0 && write(stormGo[1], "g", 1) != 1)
-            std::fprintf(stderr, "the storm's users did not start\n");
-        IClientEngine* e = engines[(sent % static_cast<std::size_t>(senders)) * 7919 %
-                                   static_cast<std::size_t>(clients)];
+        if (storm && !stormGoing && write(stormGo[1], "g", 1) == 1)
+            stormGoing = true;
+        std::size_t who = speaker(sent);
+        auto now = Clock::now();
+        // A generator that fell behind (a busy machine) must not catch up by
+        // making one connection speak too fast: the line waits instead.
+        if (streams && lastSaid[who] != Clock::time_point{} && now - lastSaid[who] < kLeastGap) {
+            next = lastSaid[who] + kLeastGap;
+            ++postponed;
+            return;
+        }
+        if (lastSaid[who] != Clock::time_point{})
+            leastGap = std::min(leastGap, now - lastSaid[who]);
+        lastSaid[who] = now;
+        IClientEngine* e = engines[who];
         std::string body = "<FONT STYLE=\"font:10pt\">T:" + std::to_string(NowNs()) + ";</FONT>";
         e->SendChat(0, "", 0, 0, body.c_str());
         ++sent;
@@ -472,6 +537,7 @@ int main(int argc, char** argv) {
     if (storm && read(stormResult[0], &stormStats, sizeof stormStats) != sizeof stormStats)
         std::fprintf(stderr, "the storm's users did not report\n");
     serviceCpu = CpuSeconds(child) - serviceCpu;
+    long rssChat = RssKiB(child);
     clientCpu = CpuSeconds(getpid()) - clientCpu;
 
     std::size_t delivered = stats.latencies.size();
@@ -483,8 +549,20 @@ int main(int argc, char** argv) {
                                                 1e6;
     std::printf("clients            %d (entered %zu, refused %zu, lost %zu, %.1f s to enter)\n",
                 clients, stats.entered, stats.failed, stats.disconnected, enterSeconds);
-    std::printf("lines sent         %zu at %d/s for %d s by %d senders; %d busy processes\n", sent,
-                rate, seconds, senders, busy);
+    auto gapMs = std::chrono::duration_cast<std::chrono::milliseconds>(leastGap).count();
+    if (streams)
+        std::printf(
+            "lines sent         %zu at %d/s for %d s: %d streams of %.0f/s, each spread "
+            "round-robin over %d connections (least gap on one connection %lld ms, "
+            "%zu lines waited for it; %zu refused as too fast); %d busy processes\n",
+            sent, rate, seconds, senders, static_cast<double>(rate) / senders, perStream,
+            leastGap == Clock::duration::max() ? -1LL : static_cast<long long>(gapMs), postponed,
+            stats.tooFast, busy);
+    else
+        std::printf(
+            "lines sent         %zu at %d/s for %d s, every user in turn (%zu refused as "
+            "too fast); %d busy processes\n",
+            sent, rate, seconds, stats.tooFast, busy);
     std::size_t expected = sent * static_cast<std::size_t>(clients);
     std::printf(
         "lines delivered    %zu of %zu expected (%.1f %%, %.0f/s)\n", delivered, expected,
@@ -505,9 +583,12 @@ int main(int argc, char** argv) {
         "cpu while chatting service %.2f s (%.1f us per delivered line), clients %.2f s "
         "(%.1f us per line)\n",
         serviceCpu, serviceCpu * perLine, clientCpu, clientCpu * perLine);
-    std::printf("service memory     %ld KiB before, %ld KiB with users: %.1f KiB per user\n",
-                rssBefore, rssAfter,
-                static_cast<double>(rssAfter - rssBefore) / static_cast<double>(clients));
+    std::printf(
+        "service memory     %ld KiB before, %ld KiB with users: %.1f KiB per user "
+        "(%.1f after the chat)\n",
+        rssBefore, rssAfter,
+        static_cast<double>(rssAfter - rssBefore) / static_cast<double>(clients),
+        static_cast<double>(rssChat - rssBefore) / static_cast<double>(clients));
 
     for (IClientEngine* e : engines) {
         e->CloseEngine();

@@ -22,8 +22,12 @@ std::string G(const char* utf8) {
 }  // namespace
 
 TGiftDesk::TGiftDesk(ILedgerStore& store, IGiftRooms& rooms, const std::string& catalogueFolder,
-                     std::function<std::int64_t()> nowMs)
-    : rooms_(rooms), store_(store), nowMs_(std::move(nowMs)), ledger_(store_, prices_, nowMs_) {
+                     std::function<std::int64_t()> nowMs, TLedgerRunner run, TRandomSource random)
+    : rooms_(rooms),
+      store_(store),
+      nowMs_(std::move(nowMs)),
+      run_(std::move(run)),
+      ledger_(store_, prices_, nowMs_, std::move(random)) {
     prices_.Load(catalogueFolder);
 }
 
@@ -50,6 +54,14 @@ bool TGiftDesk::Answer(std::int32_t, const TGiftMember& payer, std::uint64_t req
     return false;
 }
 
+void TGiftDesk::Refuse(const TGiftMember& payer, std::uint64_t request, const std::string& text) {
+    // Through the ledger's queue: after the payer's earlier requests, and a
+    // retry of one applied before is answered as done whatever changed since.
+    run_([this, payer = payer.id, request,
+          text] { return ledger_.RefuseUnlessApplied(request, payer, text); },
+         [this, payer, request](const TOutcome& out) { Answer(0, payer, request, out); });
+}
+
 void TGiftDesk::Record(const TGiftMember& giver, const TGiftMember& receiver, std::int32_t gift,
                        std::int32_t count, const TOutcome& out) {
     room::GiftRecordMsg record{giver.id,      receiver.id, giver.nick,   receiver.nick, gift,
@@ -63,26 +75,40 @@ void TGiftDesk::Handle(std::int32_t room, std::int32_t giftSpeedMs, const TGiftM
                        const room::SendGiftReq& q) {
     const auto receiver = rooms_.Present(room, q.toUser);
     if (!receiver) {
-        Answer(room, giver, q.requestId,
-               {TOutcome::TResult::Refused, G("对方不在房间里，赠送失败。")});
+        Refuse(giver, q.requestId, G("对方不在房间里，赠送失败。"));
         return;
     }
     const std::int64_t now = nowMs_();
-    std::int64_t& last = lastGift_[{room, giver.id}];
+    const std::pair key{room, giver.id};
+    std::int64_t& last = lastGift_[key];
     if (last != 0 && now - last < giftSpeedMs) {
-        Answer(room, giver, q.requestId,
-               {TOutcome::TResult::Refused, G("本房间送礼速度有限制，请稍后再送。")});
+        Refuse(giver, q.requestId, G("本房间送礼速度有限制，请稍后再送。"));
         return;
     }
-    const TOutcome out =
-        ledger_.Give(q.requestId, giver.id, q.toUser, q.giftId, q.count, q.world != 0);
-    if (!Answer(room, giver, q.requestId, out))
-        return;
+    const std::int64_t before = last;
     last = now;
+    run_(
+        [this, giver = giver.id, q] {
+            return ledger_.Give(q.requestId, giver, q.toUser, q.giftId, q.count, q.world != 0);
+        },
+        [this, room, giver, receiver = *receiver, q, key, now, before](const TOutcome& out) {
+            if (Answer(room, giver, q.requestId, out)) {
+                Gave(room, giver, receiver, q, out);
+                return;
+            }
+            // A gift not given does not hold the next one back.
+            auto it = lastGift_.find(key);
+            if (it != lastGift_.end() && it->second == now)
+                it->second = before;
+        });
+}
+
+void TGiftDesk::Gave(std::int32_t room, const TGiftMember& giver, const TGiftMember& receiver,
+                     const room::SendGiftReq& q, const TOutcome& out) {
     rooms_.BalanceChanged(giver.id, out.payer);
     rooms_.BalanceChanged(q.toUser, out.other);
-    room::GiftLineMsg line{giver.AsParty(), receiver->AsParty(), q.giftId, q.count,
-                           out.giftName,    q.message,           q.world,  room};
+    room::GiftLineMsg line{giver.AsParty(), receiver.AsParty(), q.giftId, q.count,
+                           out.giftName,    q.message,          q.world,  room};
     const std::string encoded = room::Encode(line);
     if (q.world)
         rooms_.SendToAllRooms(encoded);
@@ -93,41 +119,53 @@ void TGiftDesk::Handle(std::int32_t room, std::int32_t giftSpeedMs, const TGiftM
                                     HtmlEscapeLine(giver.nick) + G(" 送出了本站最贵重的礼物 ") +
                                         HtmlEscapeLine(out.giftName) + G("！"),
                                     0}));
-    Record(giver, *receiver, q.giftId, q.count, out);
+    if (out.luckyTimes > 0)
+        rooms_.SendToRoom(room, room::Encode(room::NoticeMsg{
+                                    G("恭喜") + HtmlEscapeLine(giver.nick) + G("送出") +
+                                        HtmlEscapeLine(out.giftName) + G("获得") +
+                                        std::to_string(out.luckyTimes) + G("倍奖励，共") +
+                                        std::to_string(out.luckyReward) + G("金币！"),
+                                    1}));
+    Record(giver, receiver, q.giftId, q.count, out);
 }
 
 void TGiftDesk::Handle(std::int32_t room, const TGiftMember& giver, const room::SendChequeReq& q) {
     // Only to the user the giver confirmed: present, under that nickname.
     const auto receiver = rooms_.Present(room, q.toUser);
     if (!receiver || receiver->nick != q.toNick) {
-        Answer(room, giver, q.requestId,
-               {TOutcome::TResult::Refused, G("接收支票的用户不在房间里。")});
+        Refuse(giver, q.requestId, G("接收支票的用户不在房间里。"));
         return;
     }
-    const TOutcome out = ledger_.Cheque(q.requestId, giver.id, q.toUser, q.giftId, q.amount);
-    if (!Answer(room, giver, q.requestId, out))
-        return;
-    rooms_.BalanceChanged(giver.id, out.payer);
-    rooms_.BalanceChanged(q.toUser, out.other);
-    rooms_.SendToRoom(room, room::Encode(room::GiftLineMsg{giver.AsParty(),
-                                                           receiver->AsParty(),
-                                                           q.giftId,
-                                                           q.amount,
-                                                           out.giftName + G("(万金币)"),
-                                                           {},
-                                                           0,
-                                                           room}));
-    Record(giver, *receiver, q.giftId, 1, out);
+    run_([this, giver = giver.id,
+          q] { return ledger_.Cheque(q.requestId, giver, q.toUser, q.giftId, q.amount); },
+         [this, room, giver, receiver = *receiver, q](const TOutcome& out) {
+             if (!Answer(room, giver, q.requestId, out))
+                 return;
+             rooms_.BalanceChanged(giver.id, out.payer);
+             rooms_.BalanceChanged(q.toUser, out.other);
+             rooms_.SendToRoom(room, room::Encode(room::GiftLineMsg{giver.AsParty(),
+                                                                    receiver.AsParty(),
+                                                                    q.giftId,
+                                                                    q.amount,
+                                                                    out.giftName + G("(万金币)"),
+                                                                    {},
+                                                                    0,
+                                                                    room}));
+             Record(giver, receiver, q.giftId, 1, out);
+         });
 }
 
 void TGiftDesk::Handle(std::int32_t room, const TGiftMember& giver,
                        const room::ExchangePointsReq& q) {
-    const TOutcome out =
-        ledger_.Exchange(q.requestId, giver.id, q.points, static_cast<std::int16_t>(giver.level));
-    if (!Answer(room, giver, q.requestId, out))
-        return;
-    rooms_.BalanceChanged(giver.id, out.payer);
-    Notice(giver.id, G("积分兑换成功，您现在有 ") + std::to_string(out.payer.gold) + G(" 金币。"));
+    run_([this, giver = giver.id, level = static_cast<std::int16_t>(giver.level),
+          q] { return ledger_.Exchange(q.requestId, giver, q.points, level); },
+         [this, room, giver, q](const TOutcome& out) {
+             if (!Answer(room, giver, q.requestId, out))
+                 return;
+             rooms_.BalanceChanged(giver.id, out.payer);
+             Notice(giver.id,
+                    G("积分兑换成功，您现在有 ") + std::to_string(out.payer.gold) + G(" 金币。"));
+         });
 }
 
 void TGiftDesk::Stamp(std::int32_t user, const TSeal& seal) {
@@ -140,28 +178,32 @@ void TGiftDesk::Stamp(std::int32_t user, const TSeal& seal) {
 }
 
 void TGiftDesk::Handle(std::int32_t room, const TGiftMember& giver, const room::SendSealReq& q) {
-    const auto target = rooms_.Present(room, q.toUser);
-    if (!target) {
-        Answer(room, giver, q.requestId, {TOutcome::TResult::Refused, G("对方不在房间里。")});
+    if (!rooms_.Present(room, q.toUser)) {
+        Refuse(giver, q.requestId, G("对方不在房间里。"));
         return;
     }
-    const TOutcome out = ledger_.Seal(q.requestId, giver.id, q.toUser, q.sealKey);
-    if (!Answer(room, giver, q.requestId, out))
-        return;
-    rooms_.BalanceChanged(giver.id, out.payer);
-    Stamp(q.toUser, out.seal);
+    run_([this, giver = giver.id,
+          q] { return ledger_.Seal(q.requestId, giver, q.toUser, q.sealKey); },
+         [this, room, giver, q](const TOutcome& out) {
+             if (!Answer(room, giver, q.requestId, out))
+                 return;
+             rooms_.BalanceChanged(giver.id, out.payer);
+             Stamp(q.toUser, out.seal);
+         });
 }
 
 void TGiftDesk::Handle(std::int32_t room, const TGiftMember& giver, const room::ClearSealReq& q) {
     if (!rooms_.Present(room, q.toUser)) {
-        Answer(room, giver, q.requestId, {TOutcome::TResult::Refused, G("对方不在房间里。")});
+        Refuse(giver, q.requestId, G("对方不在房间里。"));
         return;
     }
-    const TOutcome out = ledger_.ClearSeal(q.requestId, giver.id, q.toUser);
-    if (!Answer(room, giver, q.requestId, out))
-        return;
-    rooms_.BalanceChanged(giver.id, out.payer);
-    rooms_.SealChanged(q.toUser, 0);
+    run_([this, giver = giver.id, q] { return ledger_.ClearSeal(q.requestId, giver, q.toUser); },
+         [this, room, giver, q](const TOutcome& out) {
+             if (!Answer(room, giver, q.requestId, out))
+                 return;
+             rooms_.BalanceChanged(giver.id, out.payer);
+             rooms_.SealChanged(q.toUser, 0);
+         });
 }
 
 std::int32_t TGiftDesk::SealOf(std::int32_t user) {

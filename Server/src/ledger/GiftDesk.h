@@ -2,8 +2,11 @@
 // checked (the receiver present, the room's gift speed), applied through the
 // ledger, and answered: the new balances to both parties, the gift line to
 // the room (every room for a world gift), the gift record to giver and
-// receiver, seals shown until they expire, a refusal as a system line. The
-// room service reaches its rooms only through IGiftRooms.
+// receiver, seals shown until they expire, a refusal as a system line, a
+// lucky gift's reward announced to the room. The checks of presence and pace
+// run on the service's thread, the ledger's work on the ledger's thread
+// (TLedgerRunner); the answers come back on the service's thread once the
+// work is durable. The room service reaches its rooms only through IGiftRooms.
 #pragma once
 
 #include <cstdint>
@@ -50,11 +53,17 @@ class IGiftRooms {
 // build puts GiftItem/ and Seal/ beside the service.
 std::string ProgramFolder();
 
+// Runs `work` off the service's thread and `done` with its outcome back on
+// it (TLedgerQueue::Submit); requests handed over keep their order.
+using TLedgerRunner =
+    std::function<void(std::function<TOutcome()> work, std::function<void(const TOutcome&)> done)>;
+
 class TGiftDesk {
   public:
     // Prices from `catalogueFolder` (holding GiftItem/ and Seal/).
     TGiftDesk(ILedgerStore& store, IGiftRooms& rooms, const std::string& catalogueFolder,
-              std::function<std::int64_t()> nowMs);
+              std::function<std::int64_t()> nowMs, TLedgerRunner run,
+              TRandomSource random = SystemRandom());
 
     // `giftSpeedMs`: the room's gift speed, the least time between two gifts
     // of one giver.
@@ -74,16 +83,23 @@ class TGiftDesk {
     bool Answer(std::int32_t room, const TGiftMember& payer, std::uint64_t request,
                 const TOutcome& out);
     void Notice(std::int32_t user, const std::string& text);
+    // Refuses a request the desk checked (`text` GBK).
+    void Refuse(const TGiftMember& payer, std::uint64_t request, const std::string& text);
     void Record(const TGiftMember& giver, const TGiftMember& receiver, std::int32_t gift,
                 std::int32_t count, const TOutcome& out);
     void Stamp(std::int32_t user, const TSeal& seal);
+    void Gave(std::int32_t room, const TGiftMember& giver, const TGiftMember& receiver,
+              const room::SendGiftReq& q, const TOutcome& out);
 
     IGiftRooms& rooms_;
     ILedgerStore& store_;
     TLedgerPrices prices_;
     std::function<std::int64_t()> nowMs_;
+    TLedgerRunner run_;
     TGiftLedger ledger_;
-    std::map<std::pair<std::int32_t, std::int32_t>, std::int64_t> lastGift_;  // (room, giver)
+    // (room, giver) -> when his last gift was taken: set as it goes to the
+    // ledger, so gifts queued behind it keep the pace too.
+    std::map<std::pair<std::int32_t, std::int32_t>, std::int64_t> lastGift_;
 };
 
 }  // namespace ledger

@@ -1,6 +1,9 @@
 #include "ledger/GiftLedger.h"
 
+#include <algorithm>
 #include <limits>
+#include <memory>
+#include <random>
 
 #include "common/GbkText.h"
 
@@ -17,84 +20,129 @@ TOutcome Refuse(const char* utf8) {
 
 constexpr std::int64_t kMaxBalance = std::numeric_limits<std::int32_t>::max();
 
+std::int64_t& In(Currency c, std::int64_t& gold, std::int64_t& points) {
+    return c == Currency::Gold ? gold : points;
+}
+
+LedgerTransfer Paid(const char* reason, std::int32_t payer, std::int64_t debit, std::int32_t payee,
+                    Currency payeeCurrency, std::int64_t credit, std::int32_t item,
+                    std::int32_t count) {
+    LedgerTransfer t;
+    t.payer = payer;
+    t.debit = debit;
+    t.payee = payee;
+    t.payeeCurrency = payeeCurrency;
+    t.credit = credit;
+    t.reason = reason;
+    t.itemId = item;
+    t.count = count;
+    return t;
+}
+
 }  // namespace
 
-TGiftLedger::TGiftLedger(ILedgerStore& store, const TLedgerPrices& prices,
-                         std::function<std::int64_t()> nowMs)
-    : store_(store), prices_(prices), nowMs_(std::move(nowMs)) {}
+std::int32_t LuckyTimes(std::uint32_t roll) {
+    for (const TLuckyOdds& o : kLuckyOdds)
+        if (roll < o.below)
+            return o.times;
+    return 0;
+}
 
-TOutcome TGiftLedger::Apply(std::uint64_t request, std::int32_t payer, const TMove& move,
-                            const std::function<void(ILedgerTransaction&)>& extra) {
+TRandomSource SystemRandom() {
+    auto engine = std::make_shared<std::mt19937>(std::random_device{}());
+    return [engine] { return static_cast<std::uint32_t>((*engine)()); };
+}
+
+TGiftLedger::TGiftLedger(ILedgerStore& store, const TLedgerPrices& prices,
+                         std::function<std::int64_t()> nowMs, TRandomSource random)
+    : store_(store), prices_(prices), nowMs_(std::move(nowMs)), random_(std::move(random)) {}
+
+TOutcome TGiftLedger::Apply(std::uint64_t request, const LedgerTransfer& t, const TExtra& extra) {
     TOutcome out;
     const bool committed = store_.Transact([&](ILedgerTransaction& tx) {
-        if (tx.Applied(payer, request)) {
+        if (tx.Applied(t.payer, request)) {
             out.result = TOutcome::TResult::Repeated;
             return false;
         }
-        auto mine = tx.Balance(payer);
+        auto mine = tx.Balance(t.payer);
         if (!mine) {
             out = Refuse("用户不存在。");
             return false;
         }
+        // An exchange pays the payer himself, in the other currency.
+        const bool self = t.payee == t.payer;
         std::optional<TBalance> theirs;
-        if (move.other != 0) {
-            theirs = tx.Balance(move.other);
-            if (!theirs) {
-                out = Refuse("接收用户不存在。");
-                return false;
-            }
-        }
-        if (mine->gold < move.cost) {
-            out = Refuse("您的金币不足，操作失败。");
+        if (t.payee != 0 && !self && !(theirs = tx.Balance(t.payee))) {
+            out = Refuse("接收用户不存在。");
             return false;
         }
-        if (mine->points < move.payerPoints) {
-            out = Refuse("兑换的积分不能超过现有礼品积分！");
+        std::int64_t myGold = mine->gold, myPoints = mine->points;
+        if (In(t.payerCurrency, myGold, myPoints) < t.debit) {
+            out = Refuse(t.payerCurrency == Currency::Gold ? "您的金币不足，操作失败。"
+                                                           : "兑换的积分不能超过现有礼品积分！");
             return false;
         }
-        const std::int64_t myGold = std::int64_t(mine->gold) - move.cost + move.payerGold;
-        const std::int64_t myPoints = std::int64_t(mine->points) - move.payerPoints;
-        if (myGold > kMaxBalance) {
+        In(t.payerCurrency, myGold, myPoints) -= t.debit;
+        std::int64_t theirGold = theirs ? theirs->gold : 0;
+        std::int64_t theirPoints = theirs ? theirs->points : 0;
+        if (self)
+            In(t.payeeCurrency, myGold, myPoints) += t.credit;
+        else
+            In(t.payeeCurrency, theirGold, theirPoints) += t.credit;
+        if (myGold > kMaxBalance || myPoints > kMaxBalance) {
             out = Refuse("金币数额超出范围。");
             return false;
         }
-        mine->gold = static_cast<std::int32_t>(myGold);
-        mine->points = static_cast<std::int32_t>(myPoints);
-        tx.SetBalance(payer, *mine);
-        if (theirs) {
-            const std::int64_t gold = std::int64_t(theirs->gold) + move.goldGained;
-            const std::int64_t points = std::int64_t(theirs->points) + move.pointsGained;
-            if (gold > kMaxBalance || points > kMaxBalance) {
-                out = Refuse("对方的金币或积分已达上限。");
-                return false;
-            }
-            theirs->gold = static_cast<std::int32_t>(gold);
-            theirs->points = static_cast<std::int32_t>(points);
-            tx.SetBalance(move.other, *theirs);
+        if (theirGold > kMaxBalance || theirPoints > kMaxBalance) {
+            out = Refuse("对方的金币或积分已达上限。");
+            return false;
         }
-        TLedgerRow row;
-        row.request = request;
-        row.user = payer;
-        row.op = move.op;
-        row.other = move.other;
-        row.item = move.item;
-        row.count = move.count;
-        row.cost = move.cost;
-        row.goldGained = move.goldGained + move.payerGold;
-        row.pointsGained = move.pointsGained - move.payerPoints;
-        row.atMs = nowMs_();
-        tx.Write(row);
-        if (extra)
-            extra(tx);
+        out.payer = {static_cast<std::int32_t>(myGold), static_cast<std::int32_t>(myPoints)};
+        tx.SetBalance(t.payer, out.payer);
+        if (theirs) {
+            out.other = {static_cast<std::int32_t>(theirGold),
+                         static_cast<std::int32_t>(theirPoints)};
+            tx.SetBalance(t.payee, out.other);
+        }
+        tx.Write({request, t, nowMs_()});
+        if (extra && !extra(tx, out))
+            return false;
         out.result = TOutcome::TResult::Applied;
-        out.payer = *mine;
-        if (theirs)
-            out.other = *theirs;
         return true;
     });
     if (out.result == TOutcome::TResult::Applied && !committed)
         return Refuse("服务器忙，请稍后再试。");
     return out;
+}
+
+std::uint32_t TGiftLedger::Roll() {
+    // Rolls past the last whole multiple of kLuckyRolls would favour the
+    // low numbers (the prizes); they are drawn again.
+    constexpr std::uint64_t kFair =
+        (std::uint64_t(1) << 32) / kLuckyRolls * std::uint64_t(kLuckyRolls);
+    std::uint32_t r = random_();
+    while (r >= kFair)
+        r = random_();
+    return r % kLuckyRolls;
+}
+
+void TGiftLedger::DrawLucky(ILedgerTransaction& tx, const LedgerTransfer& gift, TOutcome& out) {
+    const std::int32_t times = LuckyTimes(Roll());
+    if (times == 0)
+        return;
+    // The reward never carries the balance past what it can hold.
+    const std::int64_t reward =
+        std::min<std::int64_t>(gift.debit * times, kMaxBalance - out.payer.gold);
+    if (reward <= 0)
+        return;
+    out.payer.gold += static_cast<std::int32_t>(reward);
+    tx.SetBalance(gift.payer, out.payer);
+    // Paid by nobody: the house mints it.
+    tx.Write({std::nullopt,
+              Paid("lucky", 0, 0, gift.payer, Currency::Gold, reward, gift.itemId, times),
+              nowMs_()});
+    out.luckyTimes = times;
+    out.luckyReward = reward;
 }
 
 TOutcome TGiftLedger::Give(std::uint64_t request, std::int32_t giver, std::int32_t receiver,
@@ -112,9 +160,14 @@ TOutcome TGiftLedger::Give(std::uint64_t request, std::int32_t giver, std::int32
     if (cost > kMaxBalance)
         return Refuse("您的金币不足，操作失败。");
     const bool gold = !world && gift->Group == kCurrencyGroup;
-    TMove move{TOperation::Gift, receiver, giftId, count, cost};
-    (gold ? move.goldGained : move.pointsGained) = cost;
-    TOutcome out = Apply(request, giver, move);
+    const LedgerTransfer t = Paid("gift", giver, cost, receiver,
+                                  gold ? Currency::Gold : Currency::Points, cost, giftId, count);
+    const bool lucky = !world && gift->Group == kLuckyGroup && cost > 0;
+    TOutcome out = Apply(request, t, [&](ILedgerTransaction& tx, TOutcome& o) {
+        if (lucky)
+            DrawLucky(tx, t, o);
+        return true;
+    });
     out.giftClass = gold ? kClassGold : kClassPoints;
     out.giftName = gift->Name;
     out.cost = static_cast<std::int32_t>(cost);
@@ -133,9 +186,8 @@ TOutcome TGiftLedger::Cheque(std::uint64_t request, std::int32_t giver, std::int
     if (receiver == giver)
         return Refuse("不能给自己开支票。");
     const std::int64_t cost = amount * kChequeUnit;
-    TMove move{TOperation::Cheque, receiver, giftId, 1, cost};
-    move.goldGained = cost;
-    TOutcome out = Apply(request, giver, move);
+    TOutcome out =
+        Apply(request, Paid("cheque", giver, cost, receiver, Currency::Gold, cost, giftId, 1));
     out.giftClass = kClassCheque;
     out.giftName = gift->Name;
     out.cost = static_cast<std::int32_t>(cost);
@@ -149,10 +201,10 @@ TOutcome TGiftLedger::Exchange(std::uint64_t request, std::int32_t user, std::in
         return Refuse("注册用户暂时无法使用此功能，请升级成VIP用户！");
     if (points < kExchangeMinimum)
         return Refuse("积分大于1000才能兑换！");
-    TMove move{TOperation::Exchange};
-    move.payerPoints = points;
-    move.payerGold = std::int64_t(points) * kExchangePercent / 100;
-    return Apply(request, user, move);
+    LedgerTransfer t = Paid("exchange", user, points, user, Currency::Gold,
+                            std::int64_t(points) * kExchangePercent / 100, 0, 0);
+    t.payerCurrency = Currency::Points;
+    return Apply(request, t);
 }
 
 TOutcome TGiftLedger::Seal(std::uint64_t request, std::int32_t giver, std::int32_t target,
@@ -160,22 +212,42 @@ TOutcome TGiftLedger::Seal(std::uint64_t request, std::int32_t giver, std::int32
     const TSealPrice* seal = prices_.Seal(sealKey);
     if (!seal)
         return Refuse("没有这种印章。");
-    TMove move{TOperation::Seal, target, sealKey, 1, seal->price};
     const TSeal stamped{sealKey, nowMs_() + std::int64_t(seal->minutes) * 60000};
     TOutcome out =
-        Apply(request, giver, move, [&](ILedgerTransaction& tx) { tx.SetSeal(target, stamped); });
+        Apply(request, Paid("seal", giver, seal->price, target, Currency::Gold, 0, sealKey, 1),
+              [&](ILedgerTransaction& tx, TOutcome&) {
+                  tx.SetSeal(target, stamped);
+                  return true;
+              });
     out.seal = stamped;
     out.cost = seal->price;
     return out;
 }
 
 TOutcome TGiftLedger::ClearSeal(std::uint64_t request, std::int32_t giver, std::int32_t target) {
-    if (!store_.CurrentSeal(target, nowMs_()))
-        return Refuse("该用户没有印章。");
-    TMove move{TOperation::ClearSeal, target, 0, 1, kClearSealPrice};
     TOutcome out =
-        Apply(request, giver, move, [&](ILedgerTransaction& tx) { tx.ClearSeal(target); });
+        Apply(request, Paid("clear_seal", giver, kClearSealPrice, target, Currency::Gold, 0, 0, 1),
+              [&](ILedgerTransaction& tx, TOutcome& o) {
+                  if (!tx.Seal(target, nowMs_())) {
+                      o = Refuse("该用户没有印章。");
+                      return false;
+                  }
+                  tx.ClearSeal(target);
+                  return true;
+              });
     out.cost = kClearSealPrice;
+    return out;
+}
+
+TOutcome TGiftLedger::RefuseUnlessApplied(std::uint64_t request, std::int32_t payer,
+                                          const std::string& refusal) {
+    TOutcome out;
+    out.refusal = refusal;
+    store_.Transact([&](ILedgerTransaction& tx) {
+        if (tx.Applied(payer, request))
+            out.result = TOutcome::TResult::Repeated;
+        return false;
+    });
     return out;
 }
 

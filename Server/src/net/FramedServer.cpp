@@ -1,5 +1,7 @@
 #include "net/FramedServer.h"
 
+#include <limits.h>
+#include <malloc.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -43,9 +45,16 @@ Connection::Connection(FramedServer& server, tcp::socket socket)
     socket_.non_blocking(true, ec);
 }
 
-Connection::~Connection() = default;
+Connection::~Connection() {
+    // A connection that never closed (its io context ended first) is
+    // forgotten all the same; Forget ignores a key already gone.
+    if (server_->arrivals_)
+        server_->arrivals_->Forget(arrivalKey_);
+}
 
 void Connection::Start() {
+    if (server_->arrivals_)
+        arrivalKey_ = server_->arrivals_->Watch(socket_.native_handle());
     ArmIdle();
     if (unsigned within = server_->limits_.admitWithinMs) {
         admit_.expires_after(std::chrono::milliseconds(within));
@@ -64,39 +73,91 @@ void Connection::Admitted() {
 void Connection::Send(const Frame& f) {
     if (closed_ || closing_)
         return;
-    if (Idle()) {
-        // Nothing waiting: hand the frame to the socket at once, which is
-        // what happens to nearly every frame, and queue only what the socket
-        // would not take.
-        ssize_t n =
-            ::send(socket_.native_handle(), f->data(), f->size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-        Written(f, n < 0 ? -errno : n);
-        return;
-    }
-    queued_ += f->size();
     const std::size_t bound = server_->limits_.maxQueuedBytes;
-    if (bound != 0 && queued_ > bound) {
+    if ((bound != 0 && pending_ + f->size() > bound) ||
+        out_.size() - outFront_ >= kMaxQueuedFrames) {
         // A client that cannot keep up would make the service hold ever more
         // for it: drop it instead.
         Fail("too slow to read, closed");
         return;
     }
     out_.push_back(f);
-    Flush();
+    pending_ += f->size();
+    if (writing_)
+        return;
+    if (out_.size() - outFront_ >= FramedServer::kFlushPieces) {
+        // Many records for one connection (a user list) while its socket
+        // keeps up: out with them now rather than holding them all.
+        std::array<iovec, FramedServer::kFlushPieces> iov;
+        int count = Gather(iov.data(), static_cast<int>(iov.size()));
+        Wrote(WritePiece({socket_.native_handle(), iov.data(), count}));
+        return;
+    }
+    if (!flushQueued_)
+        server_->QueueFlush(*this);
 }
 
-void Connection::Written(const Frame& f, long n) {
-    if (n == static_cast<long>(f->size()))
-        return;
+int Connection::Gather(iovec* iov, int max) const {
+    int n = 0;
+    for (std::size_t i = outFront_; i < out_.size() && n < max; ++i, ++n) {
+        std::size_t skip = i == outFront_ ? frontOffset_ : 0;
+        iov[n].iov_base = const_cast<char*>(out_[i]->data() + skip);
+        iov[n].iov_len = out_[i]->size() - skip;
+    }
+    return n;
+}
+
+void Connection::Wrote(long n) {
     if (n < 0 && n != -EAGAIN && n != -EWOULDBLOCK) {
         Fail(WriteFailed(static_cast<int>(-n)));
         return;
     }
     std::size_t taken = n < 0 ? 0 : static_cast<std::size_t>(n);
-    out_.push_back(f);
-    frontOffset_ = taken;
-    queued_ += f->size() - taken;
-    Flush();
+    pending_ -= taken;
+    while (taken > 0) {
+        std::size_t left = out_[outFront_]->size() - frontOffset_;
+        if (taken < left) {
+            frontOffset_ += taken;
+            break;
+        }
+        taken -= left;
+        out_[outFront_++].reset();
+        frontOffset_ = 0;
+    }
+    if (pending_ > 0) {
+        // Drop the written records from the front once they are the larger part.
+        if (outFront_ > out_.size() / 2) {
+            out_.erase(out_.begin(), out_.begin() + static_cast<long>(outFront_));
+            outFront_ = 0;
+        }
+        WaitWritable();
+        return;
+    }
+    outFront_ = 0;
+    if (out_.capacity() > kKeptFrames)
+        std::vector<Frame>().swap(out_);
+    else
+        out_.clear();
+    if (closing_ && !failed_)
+        Close(closeWhy_);
+}
+
+void Connection::WaitWritable() {
+    writing_ = true;
+    socket_.async_wait(
+        tcp::socket::wait_write, [self = shared_from_this()](const asio::error_code& ec) {
+            self->writing_ = false;
+            if (self->closed_ || self->failed_)
+                return;
+            if (ec) {
+                self->Close("write failed: " + ec.message());
+                return;
+            }
+            // Everything that piled up meanwhile, in one call.
+            std::array<iovec, IOV_MAX> iov;
+            int count = self->Gather(iov.data(), IOV_MAX);
+            self->Wrote(WritePiece({self->socket_.native_handle(), iov.data(), count}));
+        });
 }
 
 void Connection::Fail(std::string why) {
@@ -112,7 +173,7 @@ void Connection::CloseAfterFlush(std::string why) {
         return;
     closing_ = true;
     closeWhy_ = std::move(why);
-    if (!writing_ && out_.empty())
+    if (!writing_ && Pending() == 0)
         Close(closeWhy_);
 }
 
@@ -124,14 +185,15 @@ void Connection::Close(const std::string& why) {
     // Before the peer can see the end (the owner logs why); nothing more is
     // sent to this connection from here on.
     OnClosed(why);
+    if (server_->arrivals_)
+        server_->arrivals_->Forget(arrivalKey_);
     asio::error_code ec;
     socket_.shutdown(tcp::socket::shutdown_both, ec);
     socket_.close(ec);
     idle_.cancel();
     admit_.cancel();
-    // A write in flight still refers to its frames; they go with it.
-    if (!writing_)
-        out_.clear();
+    std::vector<Frame>().swap(out_);
+    outFront_ = frontOffset_ = pending_ = 0;
     server_->Forget(*this);
 }
 
@@ -159,13 +221,15 @@ void Connection::OnBytes(const asio::error_code& ec, std::size_t n) {
         Close(ec == asio::error::eof ? std::string() : "read failed: " + ec.message());
         return;
     }
+    readAt_ = Clock::now();
     received_ += n;
+    if (server_->arrivals_)
+        server_->arrivals_->Consumed(arrivalKey_, received_);
     const std::size_t allowance = server_->limits_.maxReceivedBytes;
     if (allowance != 0 && received_ > allowance) {
         Close("byte allowance exceeded, closed");
         return;
     }
-    OnRead();
     if (!decoder_.Feed(buffer_.data(), n)) {
         Close(decoder_.Error() == FrameError::Empty ? "empty record, closed"
                                                     : "oversized record, closed");
@@ -190,42 +254,16 @@ void Connection::Deliver() {
         if (!record)
             break;
         any = true;
+        recordsEnd_ += kFrameHeaderSize + record->size();
+        receivedAt_ = server_->arrivals_
+                          ? server_->arrivals_->ArrivalOf(arrivalKey_, recordsEnd_, readAt_)
+                          : readAt_;
         OnRecord(std::move(*record));
     }
     if (any && !closed_)
         ArmIdle();
     if (!closed_ && !paused_ && !reading_)
         Read();
-}
-
-void Connection::Flush() {
-    if (writing_ || out_.empty() || closed_)
-        return;
-    writing_ = true;
-    std::size_t count = std::min<std::size_t>(out_.size(), 256);
-    std::vector<asio::const_buffer> buffers;
-    buffers.reserve(count);
-    for (std::size_t i = 0; i < count; ++i)
-        buffers.push_back(asio::buffer(*out_[i]));
-    buffers[0] += frontOffset_;
-    asio::async_write(
-        socket_, buffers,
-        [self = shared_from_this(), count](const asio::error_code& ec, std::size_t n) {
-            self->writing_ = false;
-            if (self->closed_)
-                return;
-            if (ec) {
-                self->Close("write failed: " + ec.message());
-                return;
-            }
-            self->queued_ -= n;
-            self->frontOffset_ = 0;
-            self->out_.erase(self->out_.begin(), self->out_.begin() + static_cast<long>(count));
-            if (!self->out_.empty())
-                self->Flush();
-            else if (self->closing_)
-                self->Close(self->closeWhy_);
-        });
 }
 
 // ---------------------------------------------------------------------------
@@ -239,7 +277,10 @@ FramedServer::FramedServer(asio::io_context& io, Limits limits, Factory make, Lo
       log_(std::move(log)),
       limitedLog_(std::move(limitedLog)),
       acceptor_(io),
-      retry_(io) {
+      retry_(io),
+      trim_(io) {
+    if (limits_.markArrivals)
+        arrivals_ = std::make_unique<ArrivalClock>();
     if (limits_.newPerAddressBurst)
         newPerAddress_ = std::make_unique<RateLimit>(
             limits_.newPerAddressBurst, std::chrono::milliseconds(limits_.newPerAddressEveryMs));
@@ -281,8 +322,12 @@ void FramedServer::Stop() {
     asio::error_code ec;
     acceptor_.close(ec);
     retry_.cancel();
+    trim_.cancel();
     auto connections = std::move(connections_);
     connections_.clear();
+    // Queued connections hold the server: let go of them.
+    flushQueue_.clear();
+    flushAt_ = 0;
     perAddress_.clear();
     for (auto& c : connections)
         c->Close();
@@ -355,34 +400,87 @@ void FramedServer::Forget(Connection& c) {
         perAddress_.erase(at);
 }
 
+void FramedServer::TrimSoon() {
+    if (trimArmed_)
+        return;
+    trimArmed_ = true;
+    // A burst (a wave of entries, a backlog) leaves freed records between
+    // live ones, pages the heap keeps: hand them back once a second at most.
+    trim_.expires_at(std::max(lastTrim_ + kTrimEvery, asio::steady_timer::clock_type::now()));
+    trim_.async_wait([self = shared_from_this()](const asio::error_code& ec) {
+        self->trimArmed_ = false;
+        if (ec || self->stopped_)
+            return;
+        self->lastTrim_ = asio::steady_timer::clock_type::now();
+        malloc_trim(0);
+    });
+}
+
 void FramedServer::SendToAll(std::span<Connection* const> targets, const Frame& f) {
+    for (Connection* c : targets)
+        c->Send(f);
+}
+
+void FramedServer::QueueFlush(Connection& c) {
+    c.flushQueued_ = true;
+    flushQueue_.push_back(c.shared_from_this());
+    if (!flushPosted_) {
+        flushPosted_ = true;
+        // Behind the records already read this turn: whatever they send
+        // joins this flush.
+        asio::post(io_, [self = shared_from_this()] { self->FlushBatch(); });
+    }
+}
+
+void FramedServer::FlushBatch() {
+    flushPosted_ = false;
+    batch_.clear();
+    pieces_.clear();
+    iovs_.clear();
+    const std::size_t end = std::min(flushQueue_.size(), flushAt_ + kFlushBatch);
+    for (; flushAt_ < end; ++flushAt_) {
+        Connection& c = *flushQueue_[flushAt_];
+        c.flushQueued_ = false;
+        if (c.closed_ || c.failed_ || c.writing_ || c.Pending() == 0)
+            continue;
+        batch_.push_back(&c);
+        std::size_t at = iovs_.size();
+        iovs_.resize(
+            at + std::min<std::size_t>(c.out_.size() - c.outFront_, FramedServer::kFlushPieces));
+        int count = c.Gather(iovs_.data() + at, static_cast<int>(iovs_.size() - at));
+        pieces_.push_back({c.socket_.native_handle(), nullptr, count});
+    }
+    // Pointed into iovs_ once it stopped growing.
+    const iovec* next = iovs_.data();
+    for (auto& p : pieces_) {
+        p.iov = next;
+        next += p.count;
+    }
+    written_.resize(batch_.size());
     const std::size_t from = limits_.parallelFanOutFrom;
-    if (from == 0 || targets.size() < from) {
-        for (Connection* c : targets)
-            c->Send(f);
-        return;
+    if (from != 0 && batch_.size() >= from) {
+        if (!writer_)
+            writer_ = std::make_unique<ParallelWriter>();
+        writer_->Write(pieces_, written_);
+    } else {
+        for (std::size_t i = 0; i < pieces_.size(); ++i)
+            written_[i] = WritePiece(pieces_[i]);
     }
-    idle_.clear();
-    idleFds_.clear();
-    for (Connection* c : targets) {
-        if (c->Idle()) {
-            idle_.push_back(c);
-            idleFds_.push_back(c->Fd());
-        } else {
-            c->Send(f);
+    for (std::size_t i = 0; i < batch_.size(); ++i)
+        batch_[i]->Wrote(written_[i]);
+    if (flushAt_ < flushQueue_.size()) {
+        // The rest after what the io loop has waiting meanwhile.
+        if (!flushPosted_) {
+            flushPosted_ = true;
+            asio::post(io_, [self = shared_from_this()] { self->FlushBatch(); });
         }
-    }
-    if (idle_.size() < from) {
-        for (Connection* c : idle_)
-            c->Send(f);
         return;
     }
-    if (!writer_)
-        writer_ = std::make_unique<ParallelWriter>();
-    written_.resize(idle_.size());
-    writer_->Write(*f, idleFds_, written_);
-    for (std::size_t i = 0; i < idle_.size(); ++i)
-        idle_[i]->Written(f, written_[i]);
+    flushQueue_.clear();
+    flushAt_ = 0;
+    if (onFlushed_)
+        onFlushed_();
+    TrimSoon();
 }
 
 }  // namespace net

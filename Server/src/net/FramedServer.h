@@ -2,17 +2,20 @@
 // with back-off, a cap on connections, and connections that cut their stream
 // into framed records (common/Framing.h) and write frames without blocking the
 // io thread. Everything here runs on the io_context's thread, except the
-// second writing thread of a large fan-out.
+// second writing thread of a large flush.
 //
-// Where later limits belong: a per-address cap in FramedServer::Admit, a
-// deadline for connections that have not logged in beside the idle timer in
-// Connection::ArmIdle, and per-connection output queues that coalesce records
-// into one write in Connection::Send / Flush.
+// Output: Send only appends to the connection's buffer; the server writes the
+// buffers of every connection that got something once per turn of the io
+// loop, in batches, so other connections' records are read between batches.
+// A connection whose socket is full has one wait for room in flight and then
+// writes everything that piled up meanwhile in one call: the further the
+// service falls behind, the more records each write carries.
 #pragma once
 
 #include <asio.hpp>
 
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -27,6 +30,8 @@
 
 #include "RateLimit.h"
 #include "common/Framing.h"
+#include "net/ArrivalClock.h"
+#include "net/ParallelWriter.h"
 
 namespace net {
 
@@ -45,8 +50,8 @@ struct Limits {
     // client does not keep up (0: no bound).
     std::size_t maxQueuedBytes = 0;
     bool noDelay = false;
-    // A frame for at least this many idle connections is written by two
-    // threads at once (0: always one thread).
+    // A flush of at least this many connections is written by two threads at
+    // once (0: always one thread).
     std::size_t parallelFanOutFrom = 0;
     // Connections one address may hold at once (0: no cap), and new ones it
     // may open: a burst, then one per interval (0: no limit).
@@ -56,10 +61,12 @@ struct Limits {
     // A connection its owner has not admitted (logged in, entered) this long
     // after it opened is closed, whatever it sent meanwhile (0: no deadline).
     unsigned admitWithinMs = 0;
+    // Whether records tell when they arrived even if read late (a thread of
+    // its own watches the sockets); otherwise they tell when they were read.
+    bool markArrivals = false;
 };
 
 class FramedServer;
-class ParallelWriter;
 
 // One client connection. Owners derive from it to keep their own state and
 // take the records; the server holds it until it closes.
@@ -70,8 +77,10 @@ class Connection : public std::enable_shared_from_this<Connection> {
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
-    // Hands the frame to the socket at once when nothing waits before it,
-    // queues it otherwise. Dropped once the connection is closing.
+    using Clock = std::chrono::steady_clock;
+
+    // Appends the frame to what goes out with the next flush. Dropped once
+    // the connection is closing.
     void Send(const Frame& f);
     // Writes what is queued, then closes with `why`.
     void CloseAfterFlush(std::string why = {});
@@ -88,11 +97,11 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
     bool Closed() const { return closed_; }
     bool Closing() const { return closing_; }
-    // True when a frame may go straight to the socket.
-    bool Idle() const { return !closed_ && !closing_ && !writing_ && out_.empty(); }
-    int Fd() { return socket_.native_handle(); }
-    // After an idle connection's socket was handed `f`: `n` bytes taken, or -errno.
-    void Written(const Frame& f, long n);
+    // Bytes sent but not yet taken by the socket.
+    std::size_t Pending() const { return pending_; }
+    // When the bytes that completed the record being handled were read: the
+    // time it reached the service, however long it waited to be handled.
+    Clock::time_point ReceivedAt() const { return receivedAt_; }
 
     // The peer's IPv4 address in network byte order (0 for IPv6), and
     // "address:port" for logs.
@@ -103,8 +112,6 @@ class Connection : public std::enable_shared_from_this<Connection> {
   protected:
     // One whole record; not called once the connection is closing.
     virtual void OnRecord(std::string record) = 0;
-    // Once a read brought bytes, before its records.
-    virtual void OnRead() {}
     // Once, when the connection ends; `why` is empty for an orderly end.
     virtual void OnClosed(const std::string& why) { (void)why; }
 
@@ -116,7 +123,10 @@ class Connection : public std::enable_shared_from_this<Connection> {
     void OnBytes(const asio::error_code& ec, std::size_t n);
     // Hands over the decoded records, then reads on, unless paused.
     void Deliver();
-    void Flush();
+    // After the socket was handed the pending bytes: `n` taken, or -errno.
+    void Wrote(long n);
+    // Writes what is pending once the socket has room.
+    void WaitWritable();
     // Sends happen while an owner walks its connections, so a failed one
     // must not end there and then: the close comes next.
     void Fail(std::string why);
@@ -130,15 +140,30 @@ class Connection : public std::enable_shared_from_this<Connection> {
     static constexpr std::size_t kFirstReadBuffer = 512;
     static constexpr std::size_t kMaxReadBuffer = 64 * 1024;
     std::vector<char> buffer_ = std::vector<char>(kFirstReadBuffer);
-    std::deque<Frame> out_;
-    std::size_t queued_ = 0;
-    std::size_t frontOffset_ = 0;  // bytes of out_.front() already written
+    // Gathers what is pending into `iov` (at most `max` pieces); the count.
+    int Gather(iovec* iov, int max) const;
+    // The records to write, shared with every connection they go to, from
+    // outFront_ on (frontOffset_ bytes of that one written). A list up to
+    // kKeptFrames long stays for the next records; a longer one goes once
+    // it is written. More than kMaxQueuedFrames waiting is a client that
+    // does not read.
+    static constexpr std::size_t kKeptFrames = 16;
+    static constexpr std::size_t kMaxQueuedFrames = 1 << 16;
+    std::vector<Frame> out_;
+    std::size_t outFront_ = 0;
+    std::size_t frontOffset_ = 0;
+    std::size_t pending_ = 0;  // bytes
     std::size_t received_ = 0;
+    std::uint64_t recordsEnd_ = 0;  // stream offset after the last record handed over
+    std::uint64_t arrivalKey_ = 0;  // this stream at the server's ArrivalClock
+    Clock::time_point readAt_;
+    Clock::time_point receivedAt_;
     std::string closeWhy_;  // for the close after the flush
     std::string peer_;
     std::string address_;
     std::uint32_t ipv4_ = 0;
-    bool writing_ = false;
+    bool flushQueued_ = false;  // in the server's list for the next flush
+    bool writing_ = false;      // waiting for room in the socket
     bool reading_ = false;
     bool paused_ = false;
     bool closing_ = false;
@@ -170,10 +195,16 @@ class FramedServer : public std::enable_shared_from_this<FramedServer> {
     const Limits& Lim() const { return limits_; }
     asio::io_context& Io() { return io_; }
 
-    // Sends `f` to each of `targets`. Connections with a backlog keep their
-    // order through their queue; from Limits::parallelFanOutFrom idle ones
-    // on, those are written by two threads, each socket by exactly one.
+    // Called each time a flush has written every queued connection (a
+    // measuring hook).
+    void OnFlushed(std::function<void()> hook) { onFlushed_ = std::move(hook); }
+    // Sends `f` to each of `targets`.
     void SendToAll(std::span<Connection* const> targets, const Frame& f);
+    // Connections written per turn of the io loop; the rest wait for the next.
+    static constexpr std::size_t kFlushBatch = 256;
+    // Records of one connection given to one write; as many waiting for a
+    // socket that keeps up are written at once.
+    static constexpr std::size_t kFlushPieces = 64;
 
   private:
     friend class Connection;
@@ -182,6 +213,14 @@ class FramedServer : public std::enable_shared_from_this<FramedServer> {
     bool Admit(const std::string& address);
     void Refuse(const std::string& address, const std::string& why);
     void Forget(Connection& c);
+    // `c` has something to write: it goes out with the next flush.
+    void QueueFlush(Connection& c);
+    // Writes the next batch of queued connections, from
+    // Limits::parallelFanOutFrom of them on by two threads, each socket by
+    // exactly one.
+    void FlushBatch();
+    // Returns the heap's free pages after a flush, at most once a second.
+    void TrimSoon();
     void Say(const std::string& line) {
         if (log_)
             log_(line);
@@ -199,11 +238,22 @@ class FramedServer : public std::enable_shared_from_this<FramedServer> {
     std::unordered_set<std::shared_ptr<Connection>> connections_;
     std::uint16_t port_ = 0;
     bool stopped_ = false;
-    // Scratch space of one fan-out, kept to spare allocations per frame.
-    std::vector<Connection*> idle_;
-    std::vector<int> idleFds_;
+    // Connections with output for the next flush, written from flushAt_ on.
+    std::vector<std::shared_ptr<Connection>> flushQueue_;
+    std::size_t flushAt_ = 0;
+    bool flushPosted_ = false;
+    std::function<void()> onFlushed_;
+    static constexpr auto kTrimEvery = std::chrono::seconds(1);
+    asio::steady_timer trim_;
+    bool trimArmed_ = false;
+    asio::steady_timer::clock_type::time_point lastTrim_;
+    // Scratch space of one batch, kept to spare allocations per flush.
+    std::vector<Connection*> batch_;
+    std::vector<OutPiece> pieces_;
+    std::vector<iovec> iovs_;
     std::vector<long> written_;
     std::unique_ptr<ParallelWriter> writer_;
+    std::unique_ptr<ArrivalClock> arrivals_;  // when Limits::markArrivals
 };
 
 }  // namespace net

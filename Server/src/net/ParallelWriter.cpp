@@ -7,6 +7,14 @@
 
 namespace net {
 
+long WritePiece(const OutPiece& p) {
+    msghdr m{};
+    m.msg_iov = const_cast<iovec*>(p.iov);
+    m.msg_iovlen = static_cast<std::size_t>(p.count);
+    ssize_t n = ::sendmsg(p.fd, &m, MSG_NOSIGNAL | MSG_DONTWAIT);
+    return n < 0 ? -errno : n;
+}
+
 ParallelWriter::ParallelWriter() : helper_([this] { Run(); }) {}
 
 ParallelWriter::~ParallelWriter() {
@@ -16,10 +24,8 @@ ParallelWriter::~ParallelWriter() {
     helper_.join();
 }
 
-void ParallelWriter::Write(const std::string& data, std::span<const int> fds,
-                           std::span<long> results) {
-    data_ = &data;
-    fds_ = fds;
+void ParallelWriter::Write(std::span<const OutPiece> pieces, std::span<long> results) {
+    pieces_ = pieces;
     results_ = results;
     next_.store(0, std::memory_order_relaxed);
     round_ += kStep;
@@ -36,11 +42,10 @@ void ParallelWriter::Write(const std::string& data, std::span<const int> fds,
 }
 
 void ParallelWriter::WriteChunks() {
-    const std::size_t n = fds_.size();
+    const std::size_t n = pieces_.size();
     for (std::size_t i; (i = next_.fetch_add(kChunk, std::memory_order_relaxed)) < n;) {
         for (std::size_t end = std::min(n, i + kChunk); i < end; ++i) {
-            ssize_t w = ::send(fds_[i], data_->data(), data_->size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-            results_[i] = w < 0 ? -errno : w;
+            results_[i] = WritePiece(pieces_[i]);
         }
     }
 }

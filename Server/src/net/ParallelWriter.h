@@ -1,17 +1,29 @@
-// Writes one frame to many sockets on two threads. The sockets are taken in
-// small chunks by the calling thread and a helper thread alike, so a helper
-// that is slow to wake (a busy machine) costs nothing: the caller does the
-// work and withdraws the round. The kernel's per-socket send cost is what a
-// big room's line costs, so this nearly halves the time to the last member.
+// Writes to many sockets on two threads, each its own bytes. The sockets are
+// taken in small chunks by the calling thread and a helper thread alike, so a
+// helper that is slow to wake (a busy machine) costs nothing: the caller does
+// the work and withdraws the round. The kernel's per-socket send cost is what
+// a big room's line costs, so this nearly halves the time to the last member.
 #pragma once
 
+#include <sys/uio.h>
 #include <atomic>
+
+#include <cstddef>
 #include <cstdint>
 #include <span>
-#include <string>
 #include <thread>
 
 namespace net {
+
+// What one socket is to be given, gathered from its records.
+struct OutPiece {
+    int fd;
+    const iovec* iov;
+    int count;
+};
+
+// Hands `p` to its socket without waiting: the bytes taken, or -errno.
+long WritePiece(const OutPiece& p);
 
 class ParallelWriter {
   public:
@@ -20,8 +32,8 @@ class ParallelWriter {
     ParallelWriter(const ParallelWriter&) = delete;
     ParallelWriter& operator=(const ParallelWriter&) = delete;
 
-    // results[i]: bytes written to fds[i], or -errno.
-    void Write(const std::string& data, std::span<const int> fds, std::span<long> results);
+    // results[i]: bytes written of pieces[i], or -errno.
+    void Write(std::span<const OutPiece> pieces, std::span<long> results);
 
   private:
     // The low bits of state_ tell the phase of the round in its upper bits.
@@ -32,8 +44,7 @@ class ParallelWriter {
     void Run();
 
     // Set before a round is posted; the helper reads them once it owns it.
-    const std::string* data_ = nullptr;
-    std::span<const int> fds_;
+    std::span<const OutPiece> pieces_;
     std::span<long> results_;
     std::uint32_t round_ = 0;  // caller's thread only
     std::atomic<std::size_t> next_{0};

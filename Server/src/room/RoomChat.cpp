@@ -22,6 +22,13 @@ const std::string& TooLongText() {
     return text;
 }
 
+// When the member's record reached the service: the pace rules judge the
+// arrival, so lines that waited in a backlog are not taken for a burst. A
+// record sent before the entry was answered counts from the entry.
+Clock::time_point ArrivalOf(const Member& m) {
+    return std::max(m.session ? m.session->ReceivedAt() : Clock::now(), m.entered);
+}
+
 const std::string& MemberOnlyText() {
     static const std::string text = GBK("注册用户暂时无法使用此功能，请升级成VIP用户！");
     return text;
@@ -30,7 +37,7 @@ const std::string& MemberOnlyText() {
 }  // namespace
 
 void Core::Handle(Room& r, Member& m, const room::ChatReq& q) {
-    auto now = Clock::now();
+    const auto now = ArrivalOf(m);
     if (m.Banned()) {
         Notice(m, GBK("您在本房间被禁止发言，请联系房主或巡管申请解禁。"));
         return;
@@ -99,8 +106,7 @@ void Core::Handle(Room& r, Member& m, const room::ChatReq& q) {
     else
         Broadcast(r, f);
     if (options_.fanOutNs)
-        options_.fanOutNs->push_back(
-            std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - readAt).count());
+        unflushed_.push_back(now);
 }
 
 void Core::Handle(Room& r, Member& m, const room::SendRoomNoticeReq& q) {
@@ -188,7 +194,7 @@ void Core::Handle(Room& r, Member& m, const room::ThrowDiceReq&) {
         Notice(m, GBK("本房间不允许掷骰子。"));
         return;
     }
-    auto now = Clock::now();
+    const auto now = ArrivalOf(m);
     if (now - m.lastChat < std::chrono::milliseconds(options_.chatPaceMs)) {
         Notice(m, GBK("对不起，您说话太快了，请坐下来休息会！"));
         return;

@@ -14,11 +14,6 @@ void Session::OnRecord(std::string record) {
     core_->OnRecord(Self(), record);
 }
 
-void Session::OnRead() {
-    if (core_->Opts().fanOutNs)
-        core_->readAt = Clock::now();
-}
-
 void Session::OnClosed(const std::string&) {
     core_->OnClosed(*this);
 }
@@ -49,6 +44,9 @@ bool Core::Start(std::string* error) {
     limits.newPerAddressBurst = options_.newPerAddressBurst;
     limits.newPerAddressEveryMs = 100;
     limits.admitWithinMs = options_.enterWithinMs;
+    // The pace of chat is judged on arrival, not on when a busy io thread
+    // got to the line.
+    limits.markArrivals = true;
     server_ = std::make_shared<net::FramedServer>(
         io_, limits,
         [this](net::tcp_socket socket) {
@@ -58,6 +56,14 @@ bool Core::Start(std::string* error) {
         [this](const std::string& address, const std::string& line) {
             if (options_.log)
                 options_.log->WriteLimited("room " + address, "room: " + line);
+        });
+    if (options_.fanOutNs)
+        server_->OnFlushed([this] {
+            auto now = Clock::now();
+            for (auto at : unflushed_)
+                options_.fanOutNs->push_back(
+                    std::chrono::duration_cast<std::chrono::nanoseconds>(now - at).count());
+            unflushed_.clear();
         });
     return server_->Listen(options_.host, options_.port, error, "room service: bad host ",
                            "room service: cannot listen: ");
@@ -70,6 +76,7 @@ void Core::Stop() {
     banEnd_.cancel();
     enterNotices_.cancel();
     roomsWithNotices_.clear();
+    StopGifts();
     if (server_)
         server_->Stop();
     rooms_.clear();

@@ -27,6 +27,7 @@
 #include "RoomStore.h"
 #include "VerifiedCredentials.h"
 #include "ledger/GiftDesk.h"
+#include "ledger/LedgerQueue.h"
 #include "net/FramedServer.h"
 
 namespace roomsvc {
@@ -46,7 +47,6 @@ class Session : public net::Connection {
 
   private:
     void OnRecord(std::string record) override;
-    void OnRead() override;
     void OnClosed(const std::string& why) override;
 
     std::shared_ptr<Core> core_;
@@ -81,7 +81,6 @@ class Core : public std::enable_shared_from_this<Core>, public IRoomDirectory {
         options_.mediaAddress = address;
         options_.mediaPort = port;
     }
-    Clock::time_point readAt;  // when the records being handled were read
 
   private:
     // Runs `work` on the worker pool, then what it returns on the io thread
@@ -190,6 +189,8 @@ class Core : public std::enable_shared_from_this<Core>, public IRoomDirectory {
     // of the rooms.
     class GiftRooms;
     void StartGifts();
+    // Applies the requests already handed to the ledger's thread and ends it.
+    void StopGifts();
     void Handle(Room& r, Member& m, const room::SendGiftReq& q);
     void Handle(Room& r, Member& m, const room::SendChequeReq& q);
     void Handle(Room& r, Member& m, const room::ExchangePointsReq& q);
@@ -200,6 +201,7 @@ class Core : public std::enable_shared_from_this<Core>, public IRoomDirectory {
     IStorage& db_;
     std::shared_ptr<GiftRooms> giftRooms_;  // shared: complete only in RoomLedger.cpp
     std::unique_ptr<ledger::TGiftDesk> gifts_;
+    std::unique_ptr<ledger::TLedgerQueue> ledgerQueue_;  // ends before the desk its work uses
     RoomStore store_;
     Options options_;
     asio::thread_pool& workers_;
@@ -223,6 +225,8 @@ class Core : public std::enable_shared_from_this<Core>, public IRoomDirectory {
     std::mt19937 random_{std::random_device{}()};
     // What the media relay is told; fed by the hooks in the mic handlers.
     RoomMediaAdmission admission_;
+    // Arrivals of the public lines not yet written out (with Options::fanOutNs).
+    std::vector<Clock::time_point> unflushed_;
     // Scratch space of one broadcast, kept to spare allocations per line.
     std::vector<net::Connection*> targets_;
     asio::steady_timer banEnd_{io_};

@@ -78,10 +78,28 @@ Core::~Core() = default;
 
 void Core::StartGifts() {
     giftRooms_ = std::make_shared<GiftRooms>(*this);
+    // Answers come back to the io thread while the core runs.
+    ledgerQueue_ = std::make_unique<ledger::TLedgerQueue>(
+        db_.GiftLedger(), [&io = io_, weak = weak_from_this()](std::function<void()> task) {
+            asio::post(io, [weak, task = std::move(task)] {
+                auto core = weak.lock();
+                if (core && !core->stopped_)
+                    task();
+            });
+        });
     gifts_ = std::make_unique<ledger::TGiftDesk>(
         db_.GiftLedger(), *giftRooms_,
         options_.catalogueFolder.empty() ? ledger::ProgramFolder() : options_.catalogueFolder,
-        NowMs);
+        NowMs,
+        [queue = ledgerQueue_.get()](auto work, auto done) {
+            queue->Submit(std::move(work), std::move(done));
+        },
+        options_.luckyRandom ? options_.luckyRandom : ledger::SystemRandom());
+}
+
+void Core::StopGifts() {
+    if (ledgerQueue_)
+        ledgerQueue_->Stop();
 }
 
 void Core::Handle(Room& r, Member& m, const room::SendGiftReq& q) {

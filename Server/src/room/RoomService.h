@@ -42,14 +42,18 @@ struct Options {
     unsigned enterWithinMs = 10000;
     std::size_t maxQueuedBytes = 4u << 20;  // a client reading slower than this is dropped
     // When set, the service appends for each public chat line the time from
-    // reading it to handing it to the last member's socket (nanoseconds).
+    // its arrival to the end of the flush that wrote it to the members'
+    // sockets (nanoseconds; a socket that was full gets it later).
     std::vector<std::int64_t>* fanOutNs = nullptr;
-    // A line for at least this many idle members is written to their sockets
+    // A flush of at least this many connections is written to their sockets
     // by two threads at once (0: always one thread).
     std::size_t parallelFanOutFrom = 128;
     // Holds GiftItem/ and Seal/, whose catalogues set the prices; empty: the
     // service program's folder.
     std::string catalogueFolder;
+    // The lucky gifts' random numbers (on the ledger's thread); unset, drawn
+    // from the system's entropy.
+    std::function<std::uint32_t()> luckyRandom;
     int hornPrice = 2000;
     int worldHornPrice = 30000;
     // Where password hashes are checked; unset, the service keeps one thread

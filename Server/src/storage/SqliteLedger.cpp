@@ -6,6 +6,9 @@
 
 namespace {
 
+// One table for every movement of balances: transfers of the service
+// (horns) and the users' requests (gifts, cheques, exchanges, seals), which
+// carry the payer's request number, applied at most once per payer.
 const char* const kLedgerSchema = R"sql(
 CREATE TABLE IF NOT EXISTS ledger_entries (
   id INTEGER PRIMARY KEY AUTOINCREMENT,
@@ -19,11 +22,57 @@ CREATE TABLE IF NOT EXISTS ledger_entries (
   reason TEXT NOT NULL,
   room_id INTEGER NOT NULL DEFAULT 0,
   item_id INTEGER NOT NULL DEFAULT 0,
-  count INTEGER NOT NULL DEFAULT 0
+  count INTEGER NOT NULL DEFAULT 0,
+  request INTEGER
 );
-CREATE INDEX IF NOT EXISTS ledger_entries_payer ON ledger_entries(payer);
+)sql";
+
+// Also finds a payer's entries; NULL request numbers never collide.
+const char* const kLedgerIndexes = R"sql(
+DROP INDEX IF EXISTS ledger_entries_payer;
+CREATE UNIQUE INDEX IF NOT EXISTS ledger_entries_request ON ledger_entries(payer, request);
 CREATE INDEX IF NOT EXISTS ledger_entries_payee ON ledger_entries(payee);
 )sql";
+
+// Files written before the two ledgers were joined hold the requests in
+// gift_ledger (cost paid by user_id; gold_gained and points_gained of
+// other_id, or of user_id himself for an exchange, whose points_gained is
+// the negative of the points spent). Both are rewritten into the new table
+// (the old one renamed ledger_before_join) in the order of their times.
+const char* const kJoinGiftLedger = R"sql(
+INSERT INTO ledger_entries(time_ms, payer, payer_currency, debit, payee, payee_currency, credit,
+                          reason, room_id, item_id, count, request)
+SELECT time_ms, payer, payer_currency, debit, payee, payee_currency, credit, reason, room_id,
+       item_id, count, request FROM (
+  SELECT time_ms, payer, payer_currency, debit, payee, payee_currency, credit, reason, room_id,
+         item_id, count, request, 0 AS source, id FROM ledger_before_join
+  UNION ALL
+  SELECT at_ms, user_id,
+         CASE op WHEN 3 THEN 1 ELSE 0 END,
+         CASE op WHEN 3 THEN -points_gained ELSE cost END,
+         CASE op WHEN 3 THEN user_id ELSE other_id END,
+         CASE WHEN op = 1 AND gold_gained = 0 THEN 1 ELSE 0 END,
+         CASE WHEN op = 1 AND gold_gained = 0 THEN points_gained ELSE gold_gained END,
+         CASE op WHEN 1 THEN 'gift' WHEN 2 THEN 'cheque' WHEN 3 THEN 'exchange'
+                 WHEN 4 THEN 'seal' ELSE 'clear_seal' END,
+         0, item, count, request, 1 AS source, id FROM gift_ledger)
+ORDER BY time_ms, source, id;
+DROP TABLE ledger_before_join;
+DROP TABLE gift_ledger;
+)sql";
+
+bool HasColumn(sqlite3* db, const char* table, const char* column) {
+    SqliteStmt s(db, (std::string("SELECT 1 FROM pragma_table_info('") + table + "') WHERE name='" +
+                      column + "'")
+                         .c_str());
+    return s.Step();
+}
+
+bool HasTable(sqlite3* db, const char* table) {
+    SqliteStmt s(db, "SELECT 1 FROM sqlite_master WHERE type='table' AND name=?");
+    s.Bind(1, std::string_view(table));
+    return s.Step();
+}
 
 // The accounts' column of each currency; the record fields are 32-bit.
 const char* Column(Currency c) {
@@ -62,11 +111,37 @@ std::int64_t NowMs() {
 bool SqliteLedger::Prepare(std::string* error) {
     bool ok = c_.Transaction([](sqlite3* db) {
         SqliteExec(db, kLedgerSchema);
+        if (!HasColumn(db, "ledger_entries", "request"))
+            SqliteExec(db, "ALTER TABLE ledger_entries ADD COLUMN request INTEGER");
+        if (HasTable(db, "gift_ledger")) {
+            SqliteExec(db, "ALTER TABLE ledger_entries RENAME TO ledger_before_join");
+            SqliteExec(db, kLedgerSchema);
+            SqliteExec(db, kJoinGiftLedger);
+        }
+        SqliteExec(db, kLedgerIndexes);
         return true;
     });
     if (!ok && error)
-        *error = "cannot create the ledger table";
+        *error = "cannot create or join the ledger tables";
     return ok;
+}
+
+void InsertLedgerEntry(sqlite3* db, const LedgerTransfer& t, std::int64_t timeMs,
+                       std::optional<std::uint64_t> request, sqlite3_stmt* prepared) {
+    static const char* const kInsert =
+        "INSERT INTO ledger_entries(time_ms, payer, payer_currency, debit, payee, "
+        "payee_currency, credit, reason, room_id, item_id, count, request) "
+        "VALUES(?,?,?,?,?,?,?,?,?,?,?,?)";
+    SqliteStmt s = prepared ? SqliteStmt::Borrow(prepared) : SqliteStmt(db, kInsert);
+    s.Bind(1, timeMs).Bind(2, t.payer).Bind(3, static_cast<int>(t.payerCurrency));
+    s.Bind(4, t.debit).Bind(5, t.payee).Bind(6, static_cast<int>(t.payeeCurrency));
+    s.Bind(7, t.credit).Bind(8, t.reason).Bind(9, t.roomId).Bind(10, t.itemId);
+    s.Bind(11, t.count);
+    if (request)
+        s.Bind(12, static_cast<std::int64_t>(*request));
+    else
+        s.BindNull(12);
+    s.Step();
 }
 
 std::optional<std::int64_t> SqliteLedger::Balance(std::int32_t account, Currency currency) {
@@ -101,14 +176,7 @@ TransferResult SqliteLedger::Transfer(const LedgerTransfer& t) {
                 AddTo(db, t.payer, t.payerCurrency, -t.debit);
             if (payee)
                 AddTo(db, t.payee, t.payeeCurrency, t.credit);
-            SqliteStmt s(db,
-                         "INSERT INTO ledger_entries(time_ms, payer, payer_currency, debit, payee, "
-                         "payee_currency, credit, reason, room_id, item_id, count) "
-                         "VALUES(?,?,?,?,?,?,?,?,?,?,?)");
-            s.Bind(1, NowMs()).Bind(2, t.payer).Bind(3, static_cast<int>(t.payerCurrency));
-            s.Bind(4, t.debit).Bind(5, t.payee).Bind(6, static_cast<int>(t.payeeCurrency));
-            s.Bind(7, t.credit).Bind(8, t.reason).Bind(9, t.roomId).Bind(10, t.itemId);
-            s.Bind(11, t.count).Step();
+            InsertLedgerEntry(db, t, NowMs(), std::nullopt);
             r.entryId = sqlite3_last_insert_rowid(db);
             r.payerBalance = payer ? *ReadBalance(db, t.payer, t.payerCurrency) : 0;
             r.payeeBalance = payee ? payeeAfter : 0;

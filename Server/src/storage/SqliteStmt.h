@@ -1,4 +1,5 @@
-// A prepared SQLite statement that finalises itself; errors throw.
+// A prepared SQLite statement that finalises itself, or one borrowed from a
+// connection's cache that is reset for the next use; errors throw.
 #pragma once
 
 #include <sqlite3.h>
@@ -14,7 +15,15 @@ class SqliteStmt {
         if (sqlite3_prepare_v2(db, sql, -1, &s_, nullptr) != SQLITE_OK)
             throw std::runtime_error(std::string("sqlite prepare: ") + sqlite3_errmsg(db));
     }
-    ~SqliteStmt() { sqlite3_finalize(s_); }
+    // A statement prepared before and kept by its owner.
+    static SqliteStmt Borrow(sqlite3_stmt* s) { return SqliteStmt(s); }
+    SqliteStmt(SqliteStmt&& o) noexcept : s_(o.s_), owned_(o.owned_) { o.s_ = nullptr; }
+    ~SqliteStmt() {
+        if (owned_)
+            sqlite3_finalize(s_);
+        else if (s_)
+            Reset();
+    }
     SqliteStmt(const SqliteStmt&) = delete;
     SqliteStmt& operator=(const SqliteStmt&) = delete;
 
@@ -52,5 +61,7 @@ class SqliteStmt {
     }
 
   private:
+    explicit SqliteStmt(sqlite3_stmt* s) : s_(s), owned_(false) {}
     sqlite3_stmt* s_ = nullptr;
+    bool owned_ = true;
 };

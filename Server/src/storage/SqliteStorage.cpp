@@ -144,7 +144,8 @@ class SqliteStorage final : public IStorage {
           ledger_(*c_),
           giftLedger_(*c_) {}
 
-    bool CreateSchemaAndSeed(const ServerConfig& config, std::string* error) {
+    bool CreateSchemaAndSeed(const std::string& path, const ServerConfig& config,
+                             std::string* error) {
         bool ok = c_->Transaction([&](sqlite3* db) {
             SqliteExec(db, kHallSchema);
             return Seed(db, config);
@@ -154,7 +155,10 @@ class SqliteStorage final : public IStorage {
                 *error = "cannot create or seed the database";
             return false;
         }
-        return ledger_.Prepare(error) && giftLedger_.Prepare(error);
+        if (!ledger_.Prepare(error) || !giftLedger_.Prepare(error))
+            return false;
+        // A database in memory exists for one connection only.
+        return path == ":memory:" || giftLedger_.OpenOwnConnection(path, error);
     }
 
     IAccountStore& Accounts() override { return accounts_; }
@@ -181,7 +185,7 @@ std::unique_ptr<IStorage> OpenSqliteStorage(const std::string& path, const Serve
         return nullptr;
     auto storage =
         std::make_unique<SqliteStorage>(std::move(connection), config.passwordIterations);
-    if (!storage->CreateSchemaAndSeed(config, error))
+    if (!storage->CreateSchemaAndSeed(path, config, error))
         return nullptr;
     return storage;
 }

@@ -1,7 +1,8 @@
 // The storage on one SQLite file (chatroom.db): created and seeded with the
 // demo set on first start; files of earlier versions open as they are, and
 // tables they lack are added. Every write is one committed transaction (WAL,
-// synchronous=FULL) on one connection that all threads share.
+// synchronous=FULL) on one connection that all threads share; the gift
+// ledger writes its batches on a second one.
 #pragma once
 
 #include <memory>

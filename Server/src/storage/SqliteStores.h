@@ -76,13 +76,27 @@ class SqliteLedger final : public ILedger {
     SqliteConnection& c_;
 };
 
+// One entry of ledger_entries (SqliteLedger.cpp), on a statement prepared
+// before when `prepared` is set.
+void InsertLedgerEntry(sqlite3* db, const LedgerTransfer& t, std::int64_t timeMs,
+                       std::optional<std::uint64_t> request, sqlite3_stmt* prepared = nullptr);
+
+// Writes on a connection of its own when it has one (OpenOwnConnection), so
+// that the storage's other users do not wait for its batches and their sync;
+// reads committed seals through the shared one.
 class SqliteGiftLedger final : public ledger::ILedgerStore {
   public:
-    explicit SqliteGiftLedger(SqliteConnection& c) : c_(c) {}
-    bool Prepare(std::string* error) override;
+    explicit SqliteGiftLedger(SqliteConnection& shared) : shared_(shared) {}
+    // Creates the seals' table when it is missing (the entries are SqliteLedger's).
+    bool Prepare(std::string* error);
+    // A second connection on the file at `path`; false keeps the shared one.
+    bool OpenOwnConnection(const std::string& path, std::string* error);
     bool Transact(const std::function<bool(ledger::ILedgerTransaction&)>& body) override;
+    bool Batch(const std::function<void()>& body) override;
     std::optional<ledger::TSeal> CurrentSeal(std::int32_t user, std::int64_t nowMs) override;
 
   private:
-    SqliteConnection& c_;
+    SqliteConnection& Writer() { return own_ ? *own_ : shared_; }
+    SqliteConnection& shared_;
+    std::unique_ptr<SqliteConnection> own_;
 };

@@ -1,4 +1,5 @@
-// Large rooms' lines written by two threads.
+// Large rooms' lines written by two threads, and the chat pace judged on
+// arrival.
 #include "RoomEngineFixture.h"
 #include "common/Framing.h"
 #include "common/RoomProtocol.h"
@@ -38,5 +39,49 @@ TEST(RoomFanOut, TwoWritingThreadsKeepEveryMembersLinesWholeAndInOrder) {
         for (int i = 0; i < kLines; ++i)
             expected[static_cast<std::size_t>(i)] = i;
         EXPECT_EQ(seen, expected) << k;
+    }
+}
+
+// Two lines `gap` apart reach the service while its io thread is held up, so
+// they wait in the socket and are read together: the 300 ms pace is judged
+// on when each arrived.
+TEST(RoomPacing, LinesAreJudgedByWhenTheyArrivedNotWhenTheyWereRead) {
+    App();
+    RoomHarness service([](roomsvc::Options& o) { o.chatPaceMs = 300; });
+    ASSERT_TRUE(service.Ok());
+    Client speaker(service.Port()), listener(service.Port());
+    ASSERT_TRUE(speaker.EnterAndWait(1001, kVip));
+    ASSERT_TRUE(listener.EnterAndWait(1001, kOwner));
+    const std::string tooFast = G("对不起，您说话太快了，请坐下来休息会！");
+    struct Case {
+        std::chrono::milliseconds gap;
+        bool secondDelivered;
+    };
+    for (Case c : {Case{450ms, true}, Case{100ms, false}}) {
+        SCOPED_TRACE(c.gap.count());
+        std::this_thread::sleep_for(400ms);  // clear of the last case's lines
+        const std::string tag = std::to_string(c.gap.count()) + ";";
+        std::size_t heard = listener.Mark(), told = speaker.Mark();
+        std::promise<void> holding;
+        auto held = std::async(std::launch::async, [&] {
+            service.OnIo([&] {
+                holding.set_value();
+                std::this_thread::sleep_for(c.gap + 400ms);
+            });
+        });
+        holding.get_future().wait();
+        speaker.engine->SendChat(0, "", 0, 0, ("first" + tag).c_str());
+        std::this_thread::sleep_for(c.gap);
+        speaker.engine->SendChat(0, "", 0, 0, ("second" + tag).c_str());
+        held.get();
+        ASSERT_TRUE(listener.Wait(Line(1, 1, "first" + tag), heard));
+        if (c.secondDelivered) {
+            EXPECT_TRUE(listener.Wait(Line(1, 1, "second" + tag), heard));
+        } else {
+            EXPECT_TRUE(speaker.WaitText("OnMessage", tooFast, told));
+            ASSERT_TRUE(speaker.Barrier());
+            ASSERT_TRUE(listener.Barrier());
+            EXPECT_EQ(listener.Count(Line(1, 1, "second" + tag)), 0u);
+        }
     }
 }

@@ -3,6 +3,11 @@
 #include <filesystem>
 #include <fstream>
 
+#include <sys/socket.h>
+
+#include "common/Framing.h"
+#include "common/RoomProtocol.h"
+
 #include "RoomHarness.h"
 
 namespace {
@@ -21,6 +26,7 @@ std::filesystem::path Catalogue() {
     std::filesystem::create_directories(dir / "Seal");
     std::ofstream(dir / "GiftItem/gift.xml")
         << "<Gifts><Group id=\"1\"><Gift id=\"101\" unit=\"朵\" name=\"玫瑰\" value=\"10\"/>"
+           "</Group><Group id=\"6\"><Gift id=\"601\" unit=\"个\" name=\"幸运星\" value=\"20\"/>"
            "</Group></Gifts>";
     std::ofstream(dir / "Seal/seal.ini") << "[Count]\nCount=1\n[1]\nID=301\nType=3\nValue=200\n"
                                             "Time=30\n";
@@ -44,8 +50,49 @@ class RoomGifts : public ::testing::Test {
     }
 
     std::filesystem::path catalogue_ = Catalogue();
-    RoomHarness service{
-        [this](roomsvc::Options& o) { o.catalogueFolder = catalogue_.string() + "/"; }};
+    RoomHarness service{[this](roomsvc::Options& o) {
+        o.catalogueFolder = catalogue_.string() + "/";
+        o.luckyRandom = [] { return std::uint32_t(0); };  // every lucky gift wins 500x
+    }};
+};
+
+// The room protocol spoken by hand, to send what the engine never repeats.
+class Wire {
+  public:
+    Wire(std::uint16_t port, Account a) {
+        socket_.connect({asio::ip::make_address("127.0.0.1"), port});
+        timeval limit{5, 0};
+        setsockopt(socket_.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+        room::EnterReq q;
+        q.roomId = 1001;
+        q.userId = a.id;
+        q.passwordDigest = Md5Hex(a.password);
+        q.hallValue = 10086;
+        Send(room::Encode(q));
+        entered = Next(room::Code::EnterOk).has_value();
+    }
+    void Send(const std::string& record) {
+        asio::write(socket_, asio::buffer(EncodeFrame(record)));
+    }
+    // The next record of that code; nothing once the service is silent for 5 s.
+    std::optional<std::string> Next(room::Code code) {
+        for (;;) {
+            while (auto r = decoder_.Next())
+                if (room::PeekCode(*r) == static_cast<std::uint16_t>(code))
+                    return r;
+            char buffer[4096];
+            asio::error_code ec;
+            const std::size_t n = socket_.read_some(asio::buffer(buffer), ec);
+            if (ec || !decoder_.Feed(buffer, n))
+                return std::nullopt;
+        }
+    }
+    bool entered = false;
+
+  private:
+    asio::io_context io_;
+    asio::ip::tcp::socket socket_{io_};
+    FrameDecoder decoder_{room::kMaxRecord};
 };
 
 TEST_F(RoomGifts, AGiftReachesTheRoomBothBalancesAndBothStatistics) {
@@ -68,6 +115,41 @@ TEST_F(RoomGifts, AGiftReachesTheRoomBothBalancesAndBothStatistics) {
     ASSERT_TRUE(vip->Wait(Named("OnGiftRecord")));
     EXPECT_EQ(vip->engine->GetMyInfo()->Gold.Get(), 50000 - 30);
     EXPECT_EQ(Gold(kVip.id), 50000 - 30);
+}
+
+TEST_F(RoomGifts, ARequestRetriedOnANewConnectionIsAppliedOnce) {
+    auto user = In(1001, kUser);
+    room::SendGiftReq gift{0x5eed, kUser.id, 101, 2, "", 0};
+    for (int connection = 0; connection < 2; ++connection) {
+        Wire vip(service.Port(), kVip);
+        ASSERT_TRUE(vip.entered);
+        vip.Send(room::Encode(gift));
+        auto done = vip.Next(room::Code::RequestDone);
+        ASSERT_TRUE(done);
+        room::RequestDoneMsg answer;
+        ASSERT_TRUE(room::Decode(*done, answer));
+        EXPECT_EQ(answer.requestId, gift.requestId);
+        EXPECT_EQ(answer.applied, 1);  // the retry is answered as done
+    }
+    EXPECT_EQ(Gold(kVip.id), 50000 - 20);
+    const auto giftLine = [](const Event& e) {
+        return e.name == "OnMessage" && e.n[0] == 1 && e.n[1] == 4;
+    };
+    ASSERT_TRUE(user->Wait(giftLine));
+    ASSERT_TRUE(user->Barrier());
+    EXPECT_EQ(user->Count(giftLine), 1u);
+}
+
+TEST_F(RoomGifts, ALuckyGiftsRewardIsAnnouncedAndCreditedToTheGiver) {
+    auto vip = In(1001, kVip);
+    auto user = In(1001, kUser);
+    std::size_t u = user->Mark(), v = vip->Mark();
+    vip->engine->SendGift(kUser.id, 601, 1, "", 0);
+    EXPECT_TRUE(user->WaitText("OnMessage", Utf8ToGbk("获得500倍奖励，共10000金币！"), u));
+    auto balance = vip->Wait(Named("OnBalance"), v);
+    ASSERT_TRUE(balance);
+    EXPECT_EQ(balance->n[0], 50000 - 20 + 10000);
+    EXPECT_EQ(Gold(kVip.id), 50000 - 20 + 10000);
 }
 
 TEST_F(RoomGifts, AModifiedClientGainsNothing) {
