@@ -20,6 +20,7 @@ add_library(ServerCore OBJECT
   src/RateLimit.cpp
   src/ServerConfig.cpp
   src/ServerLog.cpp
+  src/VerifiedCredentials.cpp
   src/WebServer.cpp
   src/web/HttpGate.cpp
   src/web/KeyCheck.cpp

@@ -4,7 +4,7 @@
 // lines per second, and the service's resident memory per connected user.
 //
 //   RoomLoad [--clients N] [--rate LINES_PER_S] [--seconds S] [--parallel-from M]
-//            [--senders K] [--busy B] [--storm M]
+//            [--senders K] [--busy B] [--storm M [--iterations I]]
 //
 // --parallel-from sets the room size from which lines are written by two
 // threads (0: one thread only). --senders makes the lines K streams of
@@ -18,6 +18,10 @@
 // is not quiet. --storm has M more users enter within the first 10 s of the
 // chat; the latency is then measured at the N users only (the chatters) and
 // the time until all M entered is shown.
+// A storm runs the whole service (hall and rooms, EntryStorm.h) with real
+// password hashes (I rounds, by default the service's): every user logs in to
+// the hall first, as real users do; the storm's users run in a process of
+// their own, and the chat lasts 15 s unless --seconds.
 //
 // The service runs in a child process (its memory is measured alone); this
 // process is the clients' UI thread and the module's worker thread.
@@ -44,6 +48,7 @@
 #include <string>
 #include <vector>
 
+#include "EntryStorm.h"
 #include "PasswordHash.h"
 #include "ServerConfig.h"
 #include "common/Cipher.h"
@@ -294,10 +299,67 @@ class LoadSink : public IClientViewSink {
     Stats& stats_;
 };
 
+// What the storm's own process reports.
+struct StormResult {
+    std::size_t entered = 0, refused = 0, lost = 0;
+    double seconds = -1;  // until every entry was answered; -1: not within its time
+    double cpu = 0;
+};
+
+// The storm's users in a process of their own, as real clients are: the user
+// lists they get do not queue on the chatters' UI thread. They come in evenly
+// over 10 s from a byte on `go`; the result goes to `result`.
+[[noreturn]] void RunStormClients(int storm, std::int32_t firstUser, std::uint16_t port, int go,
+                                  int result) {
+    PumpApp app;
+    SetApplication(&app);
+    SetRoomServicePort(port);
+    Stats stats;
+    std::vector<std::unique_ptr<LoadSink>> sinks;
+    std::vector<IClientEngine*> engines;
+    const std::string digest = Md5Hex("load");
+    char byte = 0;
+    if (read(go, &byte, 1) != 1)
+        std::_Exit(1);
+    const auto begin = Clock::now();
+    const auto n = static_cast<std::size_t>(storm);
+    StormResult r;
+    while (stats.entered + stats.failed < n && Clock::now() < begin + std::chrono::seconds(70)) {
+        auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - begin);
+        auto due = std::min<std::size_t>(n, static_cast<std::size_t>(ms.count()) * n / 10000 + 1);
+        while (engines.size() < due) {
+            sinks.push_back(std::make_unique<LoadSink>(stats));
+            IClientEngine* e = CreateClientEngine();
+            e->SetViewSink(sinks.back().get());
+            e->AddServer(ResolveHost("127.0.0.1"));
+            e->EnterRoom(kRoom, firstUser + static_cast<std::int32_t>(engines.size()), "",
+                         digest.c_str(), 10086, 0, 0);
+            engines.push_back(e);
+        }
+        app.RunUntil(Clock::now() + std::chrono::milliseconds(5));
+    }
+    if (stats.entered + stats.failed == n)
+        r.seconds = std::chrono::duration<double>(Clock::now() - begin).count();
+    r.entered = stats.entered;
+    r.refused = stats.failed;
+    r.lost = stats.disconnected;
+    r.cpu = CpuSeconds(getpid());
+    if (write(result, &r, sizeof r) != sizeof r)
+        std::_Exit(1);
+    for (IClientEngine* e : engines) {
+        e->CloseEngine();
+        e->Release();
+    }
+    app.RunUntil(Clock::now() + std::chrono::milliseconds(300));
+    SetApplication(nullptr);
+    std::_Exit(0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    int clients = 200, rate = 50, seconds = 10, parallelFrom = -1, senders = 0, busy = 0, storm = 0;
+    int clients = 200, rate = 50, seconds = 0, parallelFrom = -1, senders = 0, busy = 0, storm = 0;
+    int iterations = static_cast<int>(ServerConfig{}.passwordIterations);
     for (int i = 1; i + 1 < argc; i += 2) {
         std::string flag = argv[i];
         int value = std::atoi(argv[i + 1]);
@@ -315,11 +377,16 @@ int main(int argc, char** argv) {
             busy = value;
         if (flag == "--storm")
             storm = value;
+        if (flag == "--iterations")
+            iterations = value;
     }
-    if (clients < 1 || rate < 1 || seconds < 1 || senders < 0 || busy < 0 || storm < 0) {
+    if (seconds == 0)
+        seconds = storm ? 15 : 10;
+    if (clients < 1 || rate < 1 || seconds < 1 || senders < 0 || busy < 0 || storm < 0 ||
+        iterations < 1) {
         std::fprintf(stderr,
                      "usage: RoomLoad [--clients N] [--rate L] [--seconds S] [--parallel-from M] "
-                     "[--senders K] [--busy B] [--storm M]\n");
+                     "[--senders K] [--busy B] [--storm M [--iterations I]]\n");
         return 2;
     }
     // Who says line k: with streams, stream k % K says it from the next of
@@ -359,16 +426,40 @@ int main(int argc, char** argv) {
     pid_t child = fork();
     if (child == 0) {
         close(fds[0]);
+        if (storm)
+            storm::RunService(clients + storm, kFirstUser, Md5Hex("load"),
+                              static_cast<unsigned>(iterations), fds[1]);
         RunService(clients + storm, parallelFrom, fds[1]);
     }
     close(fds[1]);
-    std::uint16_t port = 0;
-    if (read(fds[0], &port, sizeof port) != sizeof port) {
+    std::uint16_t port = 0, hallPort = 0;
+    if ((storm && read(fds[0], &hallPort, sizeof hallPort) != sizeof hallPort) ||
+        read(fds[0], &port, sizeof port) != sizeof port) {
         std::fprintf(stderr, "the service did not start\n");
         return 1;
     }
     close(fds[0]);
+    if (storm) {
+        auto logins = storm::HallLogins(hallPort, kFirstUser, clients + storm, Md5Hex("load"), 16);
+        std::printf("hall logins        %d ok, %d refused, %d unanswered in %.1f s (%d rounds)\n",
+                    logins.ok, logins.refused, logins.failed, logins.seconds, iterations);
+        std::fflush(stdout);
+    }
     long rssBefore = RssKiB(child);
+    // Forked before this process starts the engine module's thread.
+    int stormGo[2] = {-1, -1}, stormResult[2] = {-1, -1};
+    pid_t stormClients = -1;
+    if (storm && (pipe(stormGo) != 0 || pipe(stormResult) != 0))
+        return 1;
+    if (storm && (stormClients = fork()) == 0) {
+        close(stormGo[1]);
+        close(stormResult[0]);
+        RunStormClients(storm, kFirstUser + clients, port, stormGo[0], stormResult[1]);
+    }
+    if (storm) {
+        close(stormGo[0]);
+        close(stormResult[1]);
+    }
 
     PumpApp app;
     SetApplication(&app);
@@ -404,6 +495,9 @@ int main(int argc, char** argv) {
     double enterSeconds = std::chrono::duration<double>(Clock::now() - start).count();
     long rssAfter = RssKiB(child);
     kill(child, SIGUSR1);
+    // Users of role 1 may speak 10 s after entering.
+    if (storm)
+        app.RunUntil(Clock::now() + std::chrono::milliseconds(10500));
 
     // Chat: `rate` lines per second in total, senders taken in turn.
     std::size_t sent = 0;
@@ -415,26 +509,12 @@ int main(int argc, char** argv) {
     auto end = next + std::chrono::seconds(seconds);
     stats.latencies.clear();
     double serviceCpu = CpuSeconds(child), clientCpu = CpuSeconds(getpid());
-    Stats stormStats;
-    int stormStarted = 0;
-    auto stormBegin = Clock::now();
-    double stormSeconds = -1;
+    StormResult stormStats;
+    bool stormGoing = false;
     app.RunUntil(end, &next, [&] {
-        // The storm's users come in evenly over its first ten seconds.
-        auto due = static_cast<int>(std::min<std::int64_t>(
-            storm, (static_cast<std::int64_t>(sent) + 1) * storm / (10LL * rate)));
-        for (; stormStarted < due; ++stormStarted) {
-            sinks.push_back(std::make_unique<LoadSink>(stormStats));
-            IClientEngine* s = CreateClientEngine();
-            s->SetViewSink(sinks.back().get());
-            s->AddServer(loopback);
-            engines.push_back(s);
-            s->EnterRoom(kRoom, kFirstUser + clients + stormStarted, "", digest.c_str(), 10086, 0,
-                         0);
-        }
-        if (storm && stormSeconds < 0 &&
-            stormStats.entered + stormStats.failed == static_cast<std::size_t>(storm))
-            stormSeconds = std::chrono::duration<double>(Clock::now() - stormBegin).count();
+        // The storm's users start coming in with the first line.
+        if (storm && !stormGoing && write(stormGo[1], "g", 1) == 1)
+            stormGoing = true;
         std::size_t who = speaker(sent);
         auto now = Clock::now();
         // A generator that fell behind (a busy machine) must not catch up by
@@ -454,6 +534,8 @@ int main(int argc, char** argv) {
         next += interval;
     });
     app.RunUntil(Clock::now() + std::chrono::seconds(2));
+    if (storm && read(stormResult[0], &stormStats, sizeof stormStats) != sizeof stormStats)
+        std::fprintf(stderr, "the storm's users did not report\n");
     serviceCpu = CpuSeconds(child) - serviceCpu;
     long rssChat = RssKiB(child);
     clientCpu = CpuSeconds(getpid()) - clientCpu;
@@ -488,10 +570,14 @@ int main(int argc, char** argv) {
         static_cast<double>(delivered) / seconds);
     std::printf("latency            p50 %.3f ms, p99 %.3f ms, max %.3f ms\n", p50, p99, pmax);
     if (storm)
-        std::printf("entry storm        %d users: entered %zu, refused %zu, lost %zu, %s\n", storm,
-                    stormStats.entered, stormStats.failed, stormStats.disconnected,
-                    stormSeconds < 0 ? "not all within the run"
-                                     : ("all in " + std::to_string(stormSeconds) + " s").c_str());
+        std::printf(
+            "entry storm        %d users: entered %zu, refused %zu, lost %zu, %s; their "
+            "process %.2f s cpu\n",
+            storm, stormStats.entered, stormStats.refused, stormStats.lost,
+            stormStats.seconds < 0
+                ? "not all within 70 s"
+                : ("all in " + std::to_string(stormStats.seconds) + " s").c_str(),
+            stormStats.cpu);
     double perLine = delivered ? 1e6 / static_cast<double>(delivered) : 0;
     std::printf(
         "cpu while chatting service %.2f s (%.1f us per delivered line), clients %.2f s "
@@ -512,6 +598,8 @@ int main(int argc, char** argv) {
     SetApplication(nullptr);
     kill(child, SIGTERM);
     waitpid(child, nullptr, 0);
+    if (stormClients > 0)
+        waitpid(stormClients, nullptr, 0);
     for (pid_t p : spinners) {
         kill(p, SIGKILL);
         waitpid(p, nullptr, 0);

@@ -22,7 +22,8 @@ if(CHATROOM_FUZZ)
   set(COMMON_DIR ${PROJECT_SOURCE_DIR}/Client/Common/src)
   add_executable(HallDecoderFuzz ${FUZZ_DIR}/HallDecoderFuzz.cpp
     ${COMMON_DIR}/Framing.cpp ${COMMON_DIR}/HallProtocol.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/src/HallLogic.cpp ${SERVER_STORAGE_SOURCES}
+    ${CMAKE_CURRENT_SOURCE_DIR}/src/HallLogic.cpp ${CMAKE_CURRENT_SOURCE_DIR}/src/VerifiedCredentials.cpp
+    ${SERVER_STORAGE_SOURCES}
     ${CMAKE_CURRENT_SOURCE_DIR}/src/PasswordHash.cpp ${CMAKE_CURRENT_SOURCE_DIR}/src/ServerConfig.cpp)
   target_include_directories(HallDecoderFuzz PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
   target_compile_options(HallDecoderFuzz PRIVATE -fsanitize=fuzzer,address,undefined)

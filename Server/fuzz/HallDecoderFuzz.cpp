@@ -10,6 +10,7 @@
 
 #include "HallLogic.h"
 #include "ServerConfig.h"
+#include "VerifiedCredentials.h"
 #include "common/Framing.h"
 #include "common/HallProtocol.h"
 #include "storage/SqliteStorage.h"
@@ -23,9 +24,10 @@ struct World {
         db = OpenSqliteStorage(":memory:", config, &error);
         if (!db)
             std::abort();
-        logic = std::make_unique<HallLogic>(*db, config);
+        logic = std::make_unique<HallLogic>(*db, config, credentials);
     }
     ServerConfig config;
+    VerifiedCredentials credentials;
     std::unique_ptr<IStorage> db;
     std::unique_ptr<HallLogic> logic;
 };

@@ -51,12 +51,12 @@ bool ChatServer::Start(std::string* error) {
         log_.Write("start failed: " + (error ? *error : std::string()));
         return false;
     }
-    hall_ = std::make_unique<HallServer>(io_, *db_, config_, workers_);
+    hall_ = std::make_unique<HallServer>(io_, *db_, config_, workers_, credentials_);
     if (!hall_->Start(error)) {
         log_.Write("start failed: " + (error ? *error : std::string()));
         return false;
     }
-    room_ = CreateRoomService(io_, *db_, config_, workers_);
+    room_ = CreateRoomService(io_, *db_, config_, workers_, credentials_);
     if (!StartRelay(error)) {
         log_.Write("start failed: " + (error ? *error : std::string()));
         hall_->Stop();

@@ -13,6 +13,7 @@
 
 #include "ServerConfig.h"
 #include "ServerLog.h"
+#include "VerifiedCredentials.h"
 
 class IStorage;
 class HallServer;
@@ -60,6 +61,9 @@ class ChatServer {
     asio::executor_work_guard<asio::io_context::executor_type> work_;
     // Slow answers (password hashes) of the hall and the rooms.
     asio::thread_pool workers_{2};
+    // Digests the hall or a room found right lately: a user who logged in
+    // enters rooms without another slow hash.
+    VerifiedCredentials credentials_;
     std::unique_ptr<IStorage> db_;
     std::unique_ptr<HallServer> hall_;
     std::unique_ptr<IRoomService> room_;

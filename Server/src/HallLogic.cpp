@@ -4,6 +4,7 @@
 
 #include "PasswordHash.h"
 #include "ServerConfig.h"
+#include "VerifiedCredentials.h"
 #include "common/GbkText.h"
 #include "common/HallProtocol.h"
 #include "common/RoomProtocol.h"
@@ -35,8 +36,12 @@ const std::string& HallTextBusy() {
     return t;
 }
 
-HallLogic::HallLogic(IStorage& storage, const ServerConfig& config)
-    : accounts_(storage.Accounts()), rooms_(storage.Rooms()), config_(config) {}
+HallLogic::HallLogic(IStorage& storage, const ServerConfig& config,
+                     VerifiedCredentials& credentials)
+    : accounts_(storage.Accounts()),
+      rooms_(storage.Rooms()),
+      config_(config),
+      credentials_(credentials) {}
 
 HallLogic::Outcome HallLogic::Handle(std::string_view record, int& failedLogins,
                                      const std::string& address) {
@@ -84,7 +89,8 @@ HallLogic::Outcome HallLogic::Login(std::string_view record, int& failedLogins,
     std::string digest = request->PasswordMd5.Get();
     std::transform(digest.begin(), digest.end(), digest.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    if (!VerifyPassword(digest, account->passwordHash)) {
+    if (!credentials_.Check(account->number, digest, account->passwordHash,
+                            [&] { return VerifyPassword(digest, account->passwordHash); })) {
         wrongByAccount_.Charge(user);
         wrongByAddress_.Charge(from);
         return refuse(HallTextWrongPassword(), "wrong password");

@@ -13,6 +13,7 @@
 class IAccountStore;
 class IRoomCatalog;
 class IStorage;
+class VerifiedCredentials;
 struct ServerConfig;
 
 // Texts of a refused login, GBK.
@@ -25,7 +26,9 @@ const std::string& HallTextBusy();
 
 class HallLogic {
   public:
-    HallLogic(IStorage& storage, const ServerConfig& config);
+    // A login whose digest `credentials` knows for the account's current hash
+    // is not hashed again; one that is hashed fills it (shared with the rooms).
+    HallLogic(IStorage& storage, const ServerConfig& config, VerifiedCredentials& credentials);
 
     struct Outcome {
         std::string reply;   // record to send, unframed; may be empty
@@ -47,6 +50,7 @@ class HallLogic {
     IAccountStore& accounts_;
     IRoomCatalog& rooms_;
     const ServerConfig& config_;
+    VerifiedCredentials& credentials_;
     std::atomic<std::uint32_t> sessionCounter_{0};
     // Wrong passwords per account and per address, whatever the connection.
     RateLimit wrongByAccount_{5, std::chrono::seconds(12)};

@@ -80,8 +80,8 @@ class HallServer::Session : public net::Connection {
 };
 
 HallServer::HallServer(asio::io_context& io, IStorage& db, const ServerConfig& config,
-                       asio::thread_pool& workers)
-    : io_(io), config_(config), logic_(db, config), workers_(workers) {
+                       asio::thread_pool& workers, VerifiedCredentials& credentials)
+    : io_(io), config_(config), logic_(db, config, credentials), workers_(workers) {
     net::Limits limits;
     limits.maxConnections = config.maxConnections;
     limits.idleTimeoutMs = config.idleTimeoutMs;

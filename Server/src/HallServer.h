@@ -23,9 +23,10 @@ struct ServerConfig;
 
 class HallServer {
   public:
-    // `workers` outlives this object and is joined before it goes.
+    // `workers` outlives this object and is joined before it goes;
+    // `credentials` is shared with the rooms and outlives both.
     HallServer(asio::io_context& io, IStorage& db, const ServerConfig& config,
-               asio::thread_pool& workers);
+               asio::thread_pool& workers, VerifiedCredentials& credentials);
     ~HallServer();
 
     // Binds config.host:config.hallPort and starts accepting.

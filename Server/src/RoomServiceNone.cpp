@@ -4,6 +4,7 @@
 
 __attribute__((weak)) std::unique_ptr<IRoomService> CreateRoomService(asio::io_context&, IStorage&,
                                                                       const ServerConfig&,
-                                                                      asio::thread_pool&) {
+                                                                      asio::thread_pool&,
+                                                                      VerifiedCredentials&) {
     return nullptr;
 }

@@ -15,6 +15,7 @@
 #include <memory>
 
 class IStorage;
+class VerifiedCredentials;
 struct ServerConfig;
 namespace media {
 class IMediaAdmission;
@@ -49,7 +50,9 @@ class IRoomService {
 // Starts listening on config.host:config.roomPort. Returns nullptr when there
 // is no room service or it cannot start (it writes why to *config.log). Slow
 // work (password hashes) goes to `workers`, the pool the hall uses too; it is
-// joined before the service is destroyed.
+// joined before the service is destroyed. `credentials`, the digests the hall
+// and the rooms found right lately, outlives the service.
 std::unique_ptr<IRoomService> CreateRoomService(asio::io_context& io, IStorage& db,
                                                 const ServerConfig& config,
-                                                asio::thread_pool& workers);
+                                                asio::thread_pool& workers,
+                                                VerifiedCredentials& credentials);

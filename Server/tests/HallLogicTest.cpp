@@ -3,6 +3,7 @@
 
 #include "HallLogic.h"
 #include "ServerConfig.h"
+#include "VerifiedCredentials.h"
 #include "common/Cipher.h"
 #include "common/HallProtocol.h"
 #include "storage/SqliteStorage.h"
@@ -19,7 +20,8 @@ std::vector<std::string> RoomServerEntries(std::uint16_t roomPort) {
     EXPECT_TRUE(db) << error;
     if (!db)
         return {};
-    HallLogic logic(*db, config);
+    VerifiedCredentials credentials;
+    HallLogic logic(*db, config, credentials);
     int failed = 0;
     const auto outcome = logic.Handle(
         RecordBytes(MakeLoginRequest("10003", Md5Hex("user123"), "user123", "", 0)), failed);

@@ -20,12 +20,14 @@ void Session::OnClosed(const std::string&) {
 
 // ---------------------------------------------------------------------------
 
-Core::Core(asio::io_context& io, IStorage& db, Options options, asio::thread_pool& workers)
+Core::Core(asio::io_context& io, IStorage& db, Options options, asio::thread_pool& workers,
+           VerifiedCredentials& credentials)
     : io_(io),
       db_(db),
       store_(db, options.passwordIterations),
       options_(std::move(options)),
-      workers_(workers) {}
+      workers_(workers),
+      credentials_(credentials) {}
 
 bool Core::Start(std::string* error) {
     if (!store_.CreateSchema(error))
@@ -72,6 +74,8 @@ void Core::Stop() {
         return;
     stopped_ = true;
     banEnd_.cancel();
+    enterNotices_.cancel();
+    roomsWithNotices_.clear();
     StopGifts();
     if (server_)
         server_->Stop();
@@ -121,11 +125,15 @@ bool Core::Verify(const std::string& secret, const std::string& stored) const {
 }
 
 void Core::SendTo(Member& m, const Frame& f) {
+    if (!roomsWithNotices_.empty())
+        FlushEnterNoticesFor(m);
     if (m.session)
         m.session->Send(f);
 }
 
 void Core::Broadcast(Room& r, const Frame& f, std::int32_t except) {
+    if (!r.enterNotices.empty())
+        return FlushEnterNotices(r, f, except);
     targets_.clear();
     for (auto& [id, m] : r.members)
         if (id != except && m.session)
@@ -134,6 +142,8 @@ void Core::Broadcast(Room& r, const Frame& f, std::int32_t except) {
 }
 
 void Core::BroadcastAbout(Room& r, const Member& subject, const Frame& f, std::int32_t except) {
+    if (!r.enterNotices.empty())
+        return FlushEnterNotices(r, f, except, &subject);
     targets_.clear();
     for (auto& [id, m] : r.members)
         if (id != except && m.session && Sees(m, subject))
@@ -199,7 +209,11 @@ RoomService::RoomService(asio::io_context& io, IStorage& db, Options options) {
     if (!options.workers)
         ownWorkers_ = std::make_unique<asio::thread_pool>(1);
     asio::thread_pool& workers = options.workers ? *options.workers : *ownWorkers_;
-    core_ = std::make_shared<Core>(io, db, std::move(options), workers);
+    if (!options.credentials)
+        ownCredentials_ = std::make_unique<VerifiedCredentials>();
+    VerifiedCredentials& credentials =
+        options.credentials ? *options.credentials : *ownCredentials_;
+    core_ = std::make_shared<Core>(io, db, std::move(options), workers, credentials);
 }
 
 RoomService::~RoomService() {
@@ -235,9 +249,11 @@ void RoomService::ResetCityRanks() {
 
 std::unique_ptr<IRoomService> CreateRoomService(asio::io_context& io, IStorage& db,
                                                 const ServerConfig& config,
-                                                asio::thread_pool& workers) {
+                                                asio::thread_pool& workers,
+                                                VerifiedCredentials& credentials) {
     auto options = roomsvc::OptionsFrom(config);
     options.workers = &workers;
+    options.credentials = &credentials;
     auto service = std::make_unique<roomsvc::RoomService>(io, db, std::move(options));
     std::string error;
     if (!service->Start(&error)) {

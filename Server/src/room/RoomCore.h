@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <random>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "RoomRules.h"
 #include "RoomService.h"
 #include "RoomStore.h"
+#include "VerifiedCredentials.h"
 #include "ledger/GiftDesk.h"
 #include "ledger/LedgerQueue.h"
 #include "net/FramedServer.h"
@@ -52,14 +54,16 @@ class Session : public net::Connection {
 
 // What the worker pool found out about the secrets of one entry.
 struct EntryVerdict {
-    bool digestOk = true;  // the account's digest (true when it was already known)
-    std::string roomHash;  // the room password hash checked; empty when none was
+    bool digestOk = true;        // the account's digest (true when it was already known)
+    bool digestChecked = false;  // hashed for this entry (not known beforehand)
+    std::string roomHash;        // the room password hash checked; empty when none was
     bool roomPasswordOk = false;
 };
 
 class Core : public std::enable_shared_from_this<Core>, public IRoomDirectory {
   public:
-    Core(asio::io_context& io, IStorage& db, Options options, asio::thread_pool& workers);
+    Core(asio::io_context& io, IStorage& db, Options options, asio::thread_pool& workers,
+         VerifiedCredentials& credentials);
     ~Core();
 
     bool Start(std::string* error);
@@ -104,6 +108,19 @@ class Core : public std::enable_shared_from_this<Core>, public IRoomDirectory {
         return !subject.hidden || viewer.id == subject.id || rules::SeesHidden(viewer.Role());
     }
     void NoRight(Member& m) { Notice(m, GBK("您没有权限执行此操作。")); }
+
+    // Entered notices (RoomEnterNotices.cpp): they wait a moment and go out
+    // together, or with the next record the room's members get, so a crowd
+    // coming in costs a write per member per batch, not per arrival.
+    void QueueEnterNotice(Room& r, const Member& m, bool announce);
+    // Sends the room's waiting notices; with `tail`, that record goes in the
+    // same write to each member but `except` (and, given `about`, to those
+    // who see him only).
+    void FlushEnterNotices(Room& r, const Frame& tail = nullptr, std::int32_t except = 0,
+                           const Member* about = nullptr);
+    // Before anything else goes to `m` alone: the notices owed to him.
+    void FlushEnterNoticesFor(const Member& m);
+    void OnEnterNoticesDue();
 
     // Entering and leaving (RoomEntry.cpp).
     room::UserEnterMsg EnterRecord(const Member& m, bool announce) const;
@@ -191,9 +208,9 @@ class Core : public std::enable_shared_from_this<Core>, public IRoomDirectory {
     std::shared_ptr<net::FramedServer> server_;
     bool stopped_ = false;
     std::map<std::int32_t, Room> rooms_;
-    // Account -> the digest that matched and the stored hash it matched, so
-    // re-entries skip the slow hash until the password changes.
-    std::map<std::int32_t, std::pair<std::string, std::string>> verifiedDigests_;
+    // Digests found right lately, by the hall or a room: an entry with one
+    // skips the slow hash until the password changes.
+    VerifiedCredentials& credentials_;
     // Guessing and hashing on demand, limited per account ("u" + number) and
     // per address ("a" + address): wrong digests and wrong room passwords
     // are counted, password changes are counted all.
@@ -213,6 +230,10 @@ class Core : public std::enable_shared_from_this<Core>, public IRoomDirectory {
     // Scratch space of one broadcast, kept to spare allocations per line.
     std::vector<net::Connection*> targets_;
     asio::steady_timer banEnd_{io_};
+    // Rooms with entered notices waiting, and the timer that sends them.
+    std::set<std::int32_t> roomsWithNotices_;
+    asio::steady_timer enterNotices_{io_};
+    bool enterNoticesArmed_ = false;
 };
 
 }  // namespace roomsvc

@@ -110,12 +110,13 @@ void Core::Enter(const std::shared_ptr<Session>& s, const room::EnterReq& q) {
         Refuse(s, GBK("密码错误次数太多，请稍后再试。"));
         return;
     }
-    auto known = verifiedDigests_.find(q.userId);
-    bool checkDigest = known == verifiedDigests_.end() ||
-                       known->second != std::make_pair(q.passwordDigest, account->passwordHash);
+    // A digest the hall or a room found right for this very hash (a user who
+    // logged in) enters without the slow hash.
+    const bool checkDigest = !credentials_.Known(q.userId, q.passwordDigest, account->passwordHash);
     // The room's password is checked beside the account's whenever it may be
     // asked for: one trip to the workers at most.
     EntryVerdict verdict;
+    verdict.digestChecked = checkDigest;
     Room* room = LoadRoom(q.roomId);
     if (room && room->info.HasPassword && !q.roomPassword.empty() &&
         (wrongRoomPasswords_.Exhausted(user) || wrongRoomPasswords_.Exhausted(from))) {
@@ -147,16 +148,18 @@ void Core::Enter(const std::shared_ptr<Session>& s, const room::EnterReq& q) {
 void Core::FinishEntry(const std::shared_ptr<Session>& s, const room::EnterReq& q,
                        const AccountRecord& account, const EntryVerdict& verdict) {
     if (!verdict.digestOk) {
+        credentials_.Forget(q.userId);
         wrongDigests_.Charge("u" + std::to_string(q.userId));
         wrongDigestsFrom_.Charge("a" + s->Address());
         Refuse(s, GBK("用户密码错误，无法进入房间。"));
         return;
     }
+    if (verdict.digestChecked)
+        credentials_.Remember(q.userId, q.passwordDigest, account.passwordHash);
     if (account.status != AccountStatus::Active) {
         Refuse(s, GBK("您的帐号已被锁定或封禁，无法进入房间。"));
         return;
     }
-    verifiedDigests_[q.userId] = {q.passwordDigest, account.passwordHash};
     Room* r = LoadRoom(q.roomId);
     if (!r) {
         Refuse(s, GBK("房间不存在。"));
@@ -235,8 +238,10 @@ void Core::FinishEntry(const std::shared_ptr<Session>& s, const room::EnterReq& 
         if (holder && Sees(me, *holder))
             batch += EncodeFrame(room::Encode(VideoOpen(*holder, 1, i)));
     }
+    // Queued first: the notices waiting for others, which the list above
+    // already holds, are not owed to him.
+    QueueEnterNotice(*r, me, r->info.ShowEnterLeave && !me.hidden);
     SendTo(me, std::make_shared<const std::string>(std::move(batch)));
-    BroadcastAbout(*r, me, Make(EnterRecord(me, r->info.ShowEnterLeave && !me.hidden)), me.id);
     SendRoomTexts(*r, me);
     std::int32_t owner = r->info.OwnerID.Get();
     std::string greeting = r->texts.Greeting.Get();
@@ -330,7 +335,7 @@ void Core::Handle(Room& r, Member& m, const room::ModifyMyInfoReq& q) {
         return;
     }
     // A new password is hashed before it is stored: off the io thread.
-    verifiedDigests_.erase(m.id);
+    credentials_.Forget(m.id);
     Defer(m.session,
           [self = shared_from_this(), roomId = r.id, id = m.id, nick, face,
            digest = q.newDigest]() -> std::function<void()> {
@@ -340,7 +345,7 @@ void Core::Handle(Room& r, Member& m, const room::ModifyMyInfoReq& q) {
                   if (Member* member = room ? room->Find(id) : nullptr)
                       self->ApplyMyInfo(*room, *member, nick, face, digest, saved);
                   else if (saved)
-                      self->verifiedDigests_.erase(id);
+                      self->credentials_.Forget(id);
               };
           });
 }
@@ -355,7 +360,7 @@ void Core::ApplyMyInfo(Room& r, Member& m, const std::string& nick, std::int16_t
     m.face = face;
     if (!newDigest.empty()) {
         m.digest = newDigest;
-        verifiedDigests_.erase(m.id);
+        credentials_.Forget(m.id);
     }
     BroadcastAbout(r, m, Make(room::UserChangedMsg{m.id, m.nick, m.face}));
     Notice(m, GBK("个人资料修改成功。"));

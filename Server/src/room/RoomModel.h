@@ -11,6 +11,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "common/Framing.h"
 #include "common/GbkText.h"
@@ -90,6 +91,13 @@ struct Room {
     std::array<std::int32_t, 3> frames{};
     std::deque<std::int32_t> queue;
     std::set<std::int32_t> tempManagers;
+    // Entered notices not sent yet, oldest first (RoomEnterNotices.cpp).
+    struct EnterNotice {
+        std::int32_t id;
+        bool hidden;
+        std::string bytes;  // the framed record
+    };
+    std::vector<EnterNotice> enterNotices;
 
     Member* Find(std::int32_t id) {
         auto it = members.find(id);

@@ -17,6 +17,7 @@
 
 class IStorage;
 class ServerLog;
+class VerifiedCredentials;
 struct ServerConfig;
 
 namespace roomsvc {
@@ -58,6 +59,9 @@ struct Options {
     // Where password hashes are checked; unset, the service keeps one thread
     // of its own for them.
     asio::thread_pool* workers = nullptr;
+    // Digests found right lately, shared with the hall; unset, the service
+    // keeps a table of its own.
+    VerifiedCredentials* credentials = nullptr;
     // Checks a secret against its stored hash on that pool; unset, VerifyPassword.
     std::function<bool(std::string_view secret, std::string_view stored)> passwordCheck;
     // Where refused connections are told (rate-limited); may be null.
@@ -84,6 +88,7 @@ class RoomService final : public IRoomService {
 
   private:
     std::unique_ptr<asio::thread_pool> ownWorkers_;
+    std::unique_ptr<VerifiedCredentials> ownCredentials_;
     std::shared_ptr<Core> core_;
 };
 

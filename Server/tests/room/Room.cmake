@@ -7,6 +7,7 @@ set(ROOM_MODULE_DIR ${PROJECT_SOURCE_DIR}/Client/Modules/ClientModule)
 if(CHATROOM_BUILD_TESTS AND TARGET ClientModule)
   add_chatroom_test(RoomEngineTests
     SOURCES ${ROOM_TEST_DIR}/RoomTestApp.cpp ${ROOM_TEST_DIR}/RoomEntryTests.cpp
+      ${ROOM_TEST_DIR}/RoomEntryCredentialTests.cpp ${ROOM_TEST_DIR}/RoomEnterNoticeTests.cpp
       ${ROOM_TEST_DIR}/RoomMicrophoneTests.cpp ${ROOM_TEST_DIR}/RoomChatTests.cpp
       ${ROOM_TEST_DIR}/RoomAdministrationTests.cpp ${ROOM_TEST_DIR}/RoomFanOutTests.cpp
       ${ROOM_TEST_DIR}/RoomSettingsServiceTests.cpp
@@ -51,6 +52,7 @@ endif()
 
 # The load tool (a benchmark, not a test): build/<preset>/app/RoomLoad --clients 2000
 if(TARGET ClientModule)
-  add_executable(RoomLoad ${PROJECT_SOURCE_DIR}/Server/bench/RoomLoad.cpp)
+  add_executable(RoomLoad ${PROJECT_SOURCE_DIR}/Server/bench/RoomLoad.cpp
+    ${PROJECT_SOURCE_DIR}/Server/bench/EntryStorm.cpp)
   target_link_libraries(RoomLoad PRIVATE ServerCore ClientModule)
 endif()

@@ -325,8 +325,12 @@ class RoomHarness {
   private:
     static std::filesystem::path Fresh() {
         static int n = 0;
-        return std::filesystem::temp_directory_path() /
-               ("chatroom-room-" + std::to_string(::getpid()) + "-" + std::to_string(++n));
+        auto dir = std::filesystem::temp_directory_path() /
+                   ("chatroom-room-" + std::to_string(::getpid()) + "-" + std::to_string(++n));
+        // A test that crashed leaves its folder; a later process with the
+        // same id must not start from that database.
+        std::filesystem::remove_all(dir);
+        return dir;
     }
     std::filesystem::path dir_;
     ServerConfig config_;
