@@ -1,6 +1,5 @@
 #include "net/FramedServer.h"
 
-#include <arpa/inet.h>
 #include <limits.h>
 #include <malloc.h>
 #include <netinet/in.h>
@@ -12,23 +11,13 @@
 #include <system_error>
 
 #include "net/ParallelWriter.h"
+#include "net/SocketAddress.h"
 
 namespace net {
 
 using asio::ip::tcp;
 
 namespace {
-
-// The address part of an accepted peer, as asio writes it ("?" if unknown).
-std::string AddressText(const sockaddr_storage& a) {
-    char text[INET6_ADDRSTRLEN] = "?";
-    if (a.ss_family == AF_INET)
-        ::inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in&>(a).sin_addr, text, sizeof text);
-    else if (a.ss_family == AF_INET6)
-        ::inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6&>(a).sin6_addr, text,
-                    sizeof text);
-    return text;
-}
 
 std::string WriteFailed(int error) {
     return "write failed: " + std::system_category().message(error);
@@ -419,7 +408,7 @@ void FramedServer::AcceptWaiting() {
             });
             return;
         }
-        std::string address = AddressText(from);
+        std::string address = net::AddressText(from);
         std::uint32_t ipv4 = from.ss_family == AF_INET
                                  ? reinterpret_cast<const sockaddr_in&>(from).sin_addr.s_addr
                                  : 0;

@@ -2,7 +2,6 @@
 
 #include <httplib.h>
 
-#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -12,6 +11,8 @@
 #include <cerrno>
 #include <cstring>
 #include <vector>
+
+#include "net/SocketAddress.h"
 
 namespace {
 
@@ -31,16 +32,6 @@ bool WaitFor(int fd, short events, Clock::time_point deadline) {
         if (n == 0 || errno != EINTR)
             return false;
     }
-}
-
-std::string Address(const sockaddr_storage& a) {
-    char text[INET6_ADDRSTRLEN] = {};
-    if (a.ss_family == AF_INET)
-        ::inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in&>(a).sin_addr, text, sizeof text);
-    else if (a.ss_family == AF_INET6)
-        ::inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6&>(a).sin6_addr, text,
-                    sizeof text);
-    return text;
 }
 
 int PortOf(const sockaddr_storage& a) {
@@ -96,7 +87,7 @@ class GateStream final : public httplib::Stream {
         sockaddr_storage a{};
         socklen_t len = sizeof a;
         if (::getpeername(fd_, reinterpret_cast<sockaddr*>(&a), &len) == 0) {
-            ip = Address(a);
+            ip = net::AddressText(a);
             port = PortOf(a);
         }
     }
@@ -105,7 +96,7 @@ class GateStream final : public httplib::Stream {
         sockaddr_storage a{};
         socklen_t len = sizeof a;
         if (::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) == 0) {
-            ip = Address(a);
+            ip = net::AddressText(a);
             port = PortOf(a);
         }
     }
