@@ -412,6 +412,13 @@ std::uintmax_t LogSize(const std::filesystem::path& dir) {
 // attack would show several MiB.
 constexpr std::size_t kFileSlack = 2;
 constexpr std::size_t kMemorySlackKib = 3 * 1024;
+// Under the address sanitizer freed memory waits in its quarantine (hundreds
+// of MiB) instead of going back: memory is compared in optimised builds only.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kMemoryCompared = false;
+#else
+constexpr bool kMemoryCompared = true;
+#endif
 
 struct Footprint {
     std::size_t files = 0, rssKib = 0;
@@ -426,7 +433,8 @@ Footprint Measure(const Service& service) {
 }
 
 bool Settled(const Footprint& now, const Footprint& before) {
-    return now.files <= before.files + kFileSlack && now.rssKib <= before.rssKib + kMemorySlackKib;
+    return now.files <= before.files + kFileSlack &&
+           (!kMemoryCompared || now.rssKib <= before.rssKib + kMemorySlackKib);
 }
 
 struct Verdict {
