@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "ChatServer.h"
+#include "LoadAccounts.h"
 #include "PasswordHash.h"
 #include "common/Framing.h"
 #include "common/HallProtocol.h"
@@ -40,16 +41,7 @@ void RunService(int users, std::int32_t firstUser, const std::string& digest, un
         std::_Exit(1);
     }
     const std::string hash = HashPassword(digest, iterations);
-    std::vector<AccountRecord> accounts(static_cast<std::size_t>(users));
-    for (int i = 0; i < users; ++i) {
-        auto& a = accounts[static_cast<std::size_t>(i)];
-        a.number = firstUser + i;
-        a.nickname = "load" + std::to_string(i);
-        a.passwordHash = hash;
-        a.role = 1;
-        a.level = 1010;
-    }
-    server.Db().Accounts().ImportAccounts(accounts);
+    server.Db().Accounts().ImportAccounts(LoadAccounts(firstUser, users, hash));
     std::uint16_t ports[2] = {server.HallPort(), server.RoomPort()};
     if (write(portPipe, ports, sizeof ports) != sizeof ports)
         std::_Exit(1);

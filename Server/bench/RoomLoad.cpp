@@ -49,6 +49,7 @@
 #include <vector>
 
 #include "EntryStorm.h"
+#include "LoadAccounts.h"
 #include "PasswordHash.h"
 #include "ServerConfig.h"
 #include "common/Cipher.h"
@@ -124,16 +125,7 @@ double Percentile(std::vector<std::int64_t>& v, double p) {
         std::_Exit(1);
     }
     const std::string hash = HashPassword(Md5Hex("load"), 1);
-    std::vector<AccountRecord> accounts(static_cast<std::size_t>(clients));
-    for (int i = 0; i < clients; ++i) {
-        auto& a = accounts[static_cast<std::size_t>(i)];
-        a.number = kFirstUser + i;
-        a.nickname = "load" + std::to_string(i);
-        a.passwordHash = hash;
-        a.role = 1;
-        a.level = 1010;
-    }
-    db->Accounts().ImportAccounts(accounts);
+    db->Accounts().ImportAccounts(LoadAccounts(kFirstUser, clients, hash));
     asio::io_context io;
     roomsvc::Options o;
     o.port = 0;
