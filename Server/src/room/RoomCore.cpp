@@ -74,7 +74,7 @@ void Core::Stop() {
         return;
     stopped_ = true;
     banEnd_.cancel();
-    enterNotices_.cancel();
+    presenceNotices_.cancel();
     roomsWithNotices_.clear();
     StopGifts();
     if (server_)
@@ -126,14 +126,14 @@ bool Core::Verify(const std::string& secret, const std::string& stored) const {
 
 void Core::SendTo(Member& m, const Frame& f) {
     if (!roomsWithNotices_.empty())
-        FlushEnterNoticesFor(m);
+        FlushPresenceNoticesFor(m);
     if (m.session)
         m.session->Send(f);
 }
 
 void Core::Broadcast(Room& r, const Frame& f, std::int32_t except) {
-    if (!r.enterNotices.empty())
-        return FlushEnterNotices(r, f, except);
+    if (!r.presenceNotices.empty())
+        return FlushPresenceNotices(r, f, except);
     targets_.clear();
     for (auto& [id, m] : r.members)
         if (id != except && m.session)
@@ -142,8 +142,8 @@ void Core::Broadcast(Room& r, const Frame& f, std::int32_t except) {
 }
 
 void Core::BroadcastAbout(Room& r, const Member& subject, const Frame& f, std::int32_t except) {
-    if (!r.enterNotices.empty())
-        return FlushEnterNotices(r, f, except, &subject);
+    if (!r.presenceNotices.empty())
+        return FlushPresenceNotices(r, f, except, &subject);
     targets_.clear();
     for (auto& [id, m] : r.members)
         if (id != except && m.session && Sees(m, subject))

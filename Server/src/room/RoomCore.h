@@ -109,18 +109,22 @@ class Core : public std::enable_shared_from_this<Core>, public IRoomDirectory {
     }
     void NoRight(Member& m) { Notice(m, GBK("您没有权限执行此操作。")); }
 
-    // Entered notices (RoomEnterNotices.cpp): they wait a moment and go out
-    // together, or with the next record the room's members get, so a crowd
-    // coming in costs a write per member per batch, not per arrival.
+    // Entered and left notices (RoomPresenceNotices.cpp): they wait a moment
+    // and go out together, or with the next record the room's members get,
+    // so a crowd coming in or going costs a write per member per batch, not
+    // per arrival or departure.
     void QueueEnterNotice(Room& r, const Member& m, bool announce);
+    // Before `m` is taken out of the room's members.
+    void QueueLeaveNotice(Room& r, const Member& m, bool announce);
     // Sends the room's waiting notices; with `tail`, that record goes in the
     // same write to each member but `except` (and, given `about`, to those
     // who see him only).
-    void FlushEnterNotices(Room& r, const Frame& tail = nullptr, std::int32_t except = 0,
-                           const Member* about = nullptr);
+    void FlushPresenceNotices(Room& r, const Frame& tail = nullptr, std::int32_t except = 0,
+                              const Member* about = nullptr);
     // Before anything else goes to `m` alone: the notices owed to him.
-    void FlushEnterNoticesFor(const Member& m);
-    void OnEnterNoticesDue();
+    void FlushPresenceNoticesFor(const Member& m);
+    void ArmPresenceNotices(Room& r);
+    void OnPresenceNoticesDue();
 
     // Entering and leaving (RoomEntry.cpp).
     room::UserEnterMsg EnterRecord(const Member& m, bool announce) const;
@@ -232,8 +236,8 @@ class Core : public std::enable_shared_from_this<Core>, public IRoomDirectory {
     asio::steady_timer banEnd_{io_};
     // Rooms with entered notices waiting, and the timer that sends them.
     std::set<std::int32_t> roomsWithNotices_;
-    asio::steady_timer enterNotices_{io_};
-    bool enterNoticesArmed_ = false;
+    asio::steady_timer presenceNotices_{io_};
+    bool presenceNoticesArmed_ = false;
 };
 
 }  // namespace roomsvc

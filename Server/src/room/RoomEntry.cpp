@@ -273,10 +273,7 @@ void Core::Detach(Room& r, std::int32_t id, bool announce) {
     auto it = std::find(r.queue.begin(), r.queue.end(), id);
     if (it != r.queue.end())
         r.queue.erase(it);
-    Frame leave = Make(room::UserLeaveMsg{
-        id, m->nick,
-        announce && r.info.ShowEnterLeave && !m->hidden ? std::uint8_t(1) : std::uint8_t(0)});
-    BroadcastAbout(r, *m, leave, id);
+    QueueLeaveNotice(r, *m, announce && r.info.ShowEnterLeave && !m->hidden);
     auto session = m->session;
     admission_.Left(r.id, id);
     r.members.erase(id);

@@ -91,13 +91,15 @@ struct Room {
     std::array<std::int32_t, 3> frames{};
     std::deque<std::int32_t> queue;
     std::set<std::int32_t> tempManagers;
-    // Entered notices not sent yet, oldest first (RoomEnterNotices.cpp).
-    struct EnterNotice {
+    // Entered and left notices not sent yet, oldest first
+    // (RoomPresenceNotices.cpp).
+    struct PresenceNotice {
         std::int32_t id;
+        bool entered;  // false: he left
         bool hidden;
         std::string bytes;  // the framed record
     };
-    std::vector<EnterNotice> enterNotices;
+    std::vector<PresenceNotice> presenceNotices;
 
     Member* Find(std::int32_t id) {
         auto it = members.find(id);

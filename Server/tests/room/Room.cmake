@@ -7,7 +7,7 @@ set(ROOM_MODULE_DIR ${PROJECT_SOURCE_DIR}/Client/Modules/ClientModule)
 if(CHATROOM_BUILD_TESTS AND TARGET ClientModule)
   add_chatroom_test(RoomEngineTests
     SOURCES ${ROOM_TEST_DIR}/RoomTestApp.cpp ${ROOM_TEST_DIR}/RoomEntryTests.cpp
-      ${ROOM_TEST_DIR}/RoomEntryCredentialTests.cpp ${ROOM_TEST_DIR}/RoomEnterNoticeTests.cpp
+      ${ROOM_TEST_DIR}/RoomEntryCredentialTests.cpp ${ROOM_TEST_DIR}/RoomPresenceNoticeTests.cpp
       ${ROOM_TEST_DIR}/RoomMicrophoneTests.cpp ${ROOM_TEST_DIR}/RoomChatTests.cpp
       ${ROOM_TEST_DIR}/RoomAdministrationTests.cpp ${ROOM_TEST_DIR}/RoomFanOutTests.cpp
       ${ROOM_TEST_DIR}/RoomSettingsServiceTests.cpp
