@@ -16,8 +16,9 @@
 // than 400 ms before (a generator that fell behind) waits. --busy starts B
 // processes that spin for the whole run, a competing load for a machine that
 // is not quiet. --storm has M more users enter within the first 10 s of the
-// chat; the latency is then measured at the N users only (the chatters) and
-// the time until all M entered is shown.
+// chat; the latency is then measured at the N users only (the chatters), for
+// the whole chat and for the lines said while the M were coming in, and the
+// time until all M entered is shown. The M stay until the chat is over.
 // A storm runs the whole service (hall and rooms, EntryStorm.h) with real
 // password hashes (I rounds, by default the service's): every user logs in to
 // the hall first, as real users do; the storm's users run in a process of
@@ -25,6 +26,7 @@
 //
 // The service runs in a child process (its memory is measured alone); this
 // process is the clients' UI thread and the module's worker thread.
+#include <fcntl.h>
 #include <malloc.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -221,6 +223,7 @@ class PumpApp : public IApplication {
 
 struct Stats {
     std::vector<std::int64_t> latencies;  // ns
+    std::vector<std::int64_t> sentAt;     // ns, of the same lines
     std::size_t entered = 0;
     std::size_t failed = 0;
     std::size_t disconnected = 0;
@@ -245,6 +248,7 @@ class LoadSink : public IClientViewSink {
             return;
         std::int64_t sent = std::strtoll(t + 2, nullptr, 10);
         stats_.latencies.push_back(NowNs() - sent);
+        stats_.sentAt.push_back(sent);
     }
     void OnRoomEntered(const char*, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
                        std::uint16_t, std::int32_t) override {
@@ -296,11 +300,13 @@ struct StormResult {
     std::size_t entered = 0, refused = 0, lost = 0;
     double seconds = -1;  // until every entry was answered; -1: not within its time
     double cpu = 0;
+    std::int64_t beganNs = 0, endedNs = 0;  // the storm's span on the shared steady clock
 };
 
 // The storm's users in a process of their own, as real clients are: the user
 // lists they get do not queue on the chatters' UI thread. They come in evenly
-// over 10 s from a byte on `go`; the result goes to `result`.
+// over 10 s from a byte on `go`; the result goes to `result`. They stay (and
+// keep reading) until `go` is closed, so the chat is measured with them in.
 [[noreturn]] void RunStormClients(int storm, std::int32_t firstUser, std::uint16_t port, int go,
                                   int result) {
     PumpApp app;
@@ -316,6 +322,7 @@ struct StormResult {
     const auto begin = Clock::now();
     const auto n = static_cast<std::size_t>(storm);
     StormResult r;
+    r.beganNs = NowNs();
     while (stats.entered + stats.failed < n && Clock::now() < begin + std::chrono::seconds(70)) {
         auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - begin);
         auto due = std::min<std::size_t>(n, static_cast<std::size_t>(ms.count()) * n / 10000 + 1);
@@ -330,6 +337,7 @@ struct StormResult {
         }
         app.RunUntil(Clock::now() + std::chrono::milliseconds(5));
     }
+    r.endedNs = NowNs();
     if (stats.entered + stats.failed == n)
         r.seconds = std::chrono::duration<double>(Clock::now() - begin).count();
     r.entered = stats.entered;
@@ -338,6 +346,9 @@ struct StormResult {
     r.cpu = CpuSeconds(getpid());
     if (write(result, &r, sizeof r) != sizeof r)
         std::_Exit(1);
+    fcntl(go, F_SETFL, O_NONBLOCK);
+    while (read(go, &byte, 1) != 0)
+        app.RunUntil(Clock::now() + std::chrono::milliseconds(5));
     for (IClientEngine* e : engines) {
         e->CloseEngine();
         e->Release();
@@ -458,6 +469,7 @@ int main(int argc, char** argv) {
     SetRoomServicePort(port);
     Stats stats;
     stats.latencies.reserve(static_cast<std::size_t>(clients) * rate * (seconds + 2));
+    stats.sentAt.reserve(stats.latencies.capacity());
     std::vector<std::unique_ptr<LoadSink>> sinks;
     std::vector<IClientEngine*> engines;
     const std::string digest = Md5Hex("load");
@@ -500,6 +512,7 @@ int main(int argc, char** argv) {
     auto next = Clock::now();
     auto end = next + std::chrono::seconds(seconds);
     stats.latencies.clear();
+    stats.sentAt.clear();
     double serviceCpu = CpuSeconds(child), clientCpu = CpuSeconds(getpid());
     StormResult stormStats;
     bool stormGoing = false;
@@ -528,10 +541,17 @@ int main(int argc, char** argv) {
     app.RunUntil(Clock::now() + std::chrono::seconds(2));
     if (storm && read(stormResult[0], &stormStats, sizeof stormStats) != sizeof stormStats)
         std::fprintf(stderr, "the storm's users did not report\n");
+    if (storm)
+        close(stormGo[1]);  // the storm's users may go
     serviceCpu = CpuSeconds(child) - serviceCpu;
     long rssChat = RssKiB(child);
     clientCpu = CpuSeconds(getpid()) - clientCpu;
 
+    // The lines said while the storm's users were coming in.
+    std::vector<std::int64_t> duringStorm;
+    for (std::size_t i = 0; i < stats.sentAt.size(); ++i)
+        if (stats.sentAt[i] >= stormStats.beganNs && stats.sentAt[i] <= stormStats.endedNs)
+            duringStorm.push_back(stats.latencies[i]);
     std::size_t delivered = stats.latencies.size();
     double p50 = Percentile(stats.latencies, 0.50);
     double p99 = Percentile(stats.latencies, 0.99);
@@ -570,6 +590,10 @@ int main(int argc, char** argv) {
                 ? "not all within 70 s"
                 : ("all in " + std::to_string(stormStats.seconds) + " s").c_str(),
             stormStats.cpu);
+    if (storm)
+        std::printf("during the storm   %zu lines delivered: p50 %.3f ms, p99 %.3f ms\n",
+                    duringStorm.size(), Percentile(duringStorm, 0.50),
+                    Percentile(duringStorm, 0.99));
     double perLine = delivered ? 1e6 / static_cast<double>(delivered) : 0;
     std::printf(
         "cpu while chatting service %.2f s (%.1f us per delivered line), clients %.2f s "
