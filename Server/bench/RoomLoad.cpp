@@ -4,7 +4,7 @@
 // lines per second, and the service's resident memory per connected user.
 //
 //   RoomLoad [--clients N] [--rate LINES_PER_S] [--seconds S] [--parallel-from M]
-//            [--senders K] [--busy B] [--storm M [--iterations I]]
+//            [--senders K] [--busy B] [--raw R] [--storm M [--iterations I]]
 //
 // --parallel-from sets the room size from which lines are written by two
 // threads (0: one thread only). --senders makes the lines K streams of
@@ -19,6 +19,9 @@
 // chat; the latency is then measured at the N users only (the chatters), for
 // the whole chat and for the lines said while the M were coming in, and the
 // time until all M entered is shown. The M stay until the chat is over.
+// --raw has the N users on plain sockets read by R threads (RawClients.h)
+// instead of engines of the module: what is timed is then the service and the
+// kernel, not the client engine's own cost (not with --storm).
 // A storm runs the whole service (hall and rooms, EntryStorm.h) with real
 // password hashes (I rounds, by default the service's): every user logs in to
 // the hall first, as real users do; the storm's users run in a process of
@@ -53,6 +56,7 @@
 #include "EntryStorm.h"
 #include "LoadAccounts.h"
 #include "PasswordHash.h"
+#include "RawClients.h"
 #include "ServerConfig.h"
 #include "common/Cipher.h"
 #include "common/GbkText.h"
@@ -361,7 +365,8 @@ struct StormResult {
 }  // namespace
 
 int main(int argc, char** argv) {
-    int clients = 200, rate = 50, seconds = 0, parallelFrom = -1, senders = 0, busy = 0, storm = 0;
+    int clients = 200, rate = 50, seconds = 0, parallelFrom = -1, senders = 0, busy = 0, storm = 0,
+        raw = 0;
     int iterations = static_cast<int>(ServerConfig{}.passwordIterations);
     for (int i = 1; i + 1 < argc; i += 2) {
         std::string flag = argv[i];
@@ -380,16 +385,18 @@ int main(int argc, char** argv) {
             busy = value;
         if (flag == "--storm")
             storm = value;
+        if (flag == "--raw")
+            raw = value;
         if (flag == "--iterations")
             iterations = value;
     }
     if (seconds == 0)
         seconds = storm ? 15 : 10;
     if (clients < 1 || rate < 1 || seconds < 1 || senders < 0 || busy < 0 || storm < 0 ||
-        iterations < 1) {
+        iterations < 1 || raw < 0 || (raw && storm)) {
         std::fprintf(stderr,
                      "usage: RoomLoad [--clients N] [--rate L] [--seconds S] [--parallel-from M] "
-                     "[--senders K] [--busy B] [--storm M [--iterations I]]\n");
+                     "[--senders K] [--busy B] [--raw R] [--storm M [--iterations I]]\n");
         return 2;
     }
     // Who says line k: with streams, stream k % K says it from the next of
@@ -476,7 +483,14 @@ int main(int argc, char** argv) {
     const std::uint32_t loopback = ResolveHost("127.0.0.1");
 
     auto start = Clock::now();
-    for (int i = 0; i < clients; ++i) {
+    std::unique_ptr<rawload::RawClients> rawClients;
+    if (raw) {
+        rawClients = std::make_unique<rawload::RawClients>(port, kFirstUser, clients, digest, raw);
+        rawClients->EnterAll(kRoom, 100, std::chrono::seconds(60));
+        stats.entered = rawClients->Entered();
+        stats.failed = rawClients->Refused();
+    }
+    for (int i = 0; !raw && i < clients; ++i) {
         sinks.push_back(std::make_unique<LoadSink>(stats));
         IClientEngine* e = CreateClientEngine();
         e->SetViewSink(sinks.back().get());
@@ -516,6 +530,9 @@ int main(int argc, char** argv) {
     double serviceCpu = CpuSeconds(child), clientCpu = CpuSeconds(getpid());
     StormResult stormStats;
     bool stormGoing = false;
+    auto lastPing = Clock::now();
+    if (rawClients)
+        rawClients->Collect();
     app.RunUntil(end, &next, [&] {
         // The storm's users start coming in with the first line.
         if (storm && !stormGoing && write(stormGo[1], "g", 1) == 1)
@@ -532,13 +549,27 @@ int main(int argc, char** argv) {
         if (lastSaid[who] != Clock::time_point{})
             leastGap = std::min(leastGap, now - lastSaid[who]);
         lastSaid[who] = now;
-        IClientEngine* e = engines[who];
         std::string body = "<FONT STYLE=\"font:10pt\">T:" + std::to_string(NowNs()) + ";</FONT>";
-        e->SendChat(0, "", 0, 0, body.c_str());
+        if (rawClients) {
+            rawClients->Say(who, body);
+            if (now - lastPing > std::chrono::seconds(10)) {
+                rawClients->PingAll();
+                lastPing = now;
+            }
+        } else {
+            engines[who]->SendChat(0, "", 0, 0, body.c_str());
+        }
         ++sent;
         next += interval;
     });
     app.RunUntil(Clock::now() + std::chrono::seconds(2));
+    if (rawClients) {
+        rawload::Collected got = rawClients->Stop();
+        stats.latencies = std::move(got.latencies);
+        stats.sentAt = std::move(got.sentAt);
+        stats.tooFast = got.tooFast;
+        stats.disconnected = rawClients->Lost();
+    }
     if (storm && read(stormResult[0], &stormStats, sizeof stormStats) != sizeof stormStats)
         std::fprintf(stderr, "the storm's users did not report\n");
     if (storm)

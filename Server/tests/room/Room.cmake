@@ -53,6 +53,6 @@ endif()
 # The load tool (a benchmark, not a test): build/<preset>/app/RoomLoad --clients 2000
 if(TARGET ClientModule)
   add_executable(RoomLoad ${PROJECT_SOURCE_DIR}/Server/bench/RoomLoad.cpp
-    ${PROJECT_SOURCE_DIR}/Server/bench/EntryStorm.cpp)
+    ${PROJECT_SOURCE_DIR}/Server/bench/EntryStorm.cpp ${PROJECT_SOURCE_DIR}/Server/bench/RawClients.cpp)
   target_link_libraries(RoomLoad PRIVATE ServerCore ClientModule)
 endif()
