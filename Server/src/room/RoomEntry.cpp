@@ -268,8 +268,10 @@ void Core::Detach(Room& r, std::int32_t id, bool announce) {
     for (std::int32_t holderId : std::set<std::int32_t>(m->watching))
         if (Member* holder = r.Find(holderId))
             Unwatch(r, *holder, *m, false);
-    for (auto& [oid, other] : r.members)
-        other.asks.erase(id);
+    // Only the holders he asked know of him; the room may hold thousands.
+    for (std::int32_t holderId : m->asked)
+        if (Member* holder = r.Find(holderId))
+            holder->asks.erase(id);
     auto it = std::find(r.queue.begin(), r.queue.end(), id);
     if (it != r.queue.end())
         r.queue.erase(it);

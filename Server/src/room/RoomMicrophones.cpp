@@ -101,6 +101,9 @@ void Core::ReleaseMic(Room& r, Member& m) {
         }
         SendTo(m, close);
         m.viewers.clear();
+        for (std::int32_t a : m.asks)
+            if (Member* asker = r.Find(a))
+                asker->asked.erase(m.id);
         m.asks.clear();
         m.mic = 0;
         BroadcastAbout(r, m, Make(room::UserMicMsg{m.id, m.nick, 0}));
@@ -188,9 +191,11 @@ void Core::Handle(Room& r, Member& m, const room::ConnectPrivateMicReq& q) {
         rules::SeesHidden(m.Role())) {
         Watch(r, *holder, m);
     } else if (holder->mic == 4) {
-        if (holder->asks.insert(m.id).second)
+        if (holder->asks.insert(m.id).second) {
+            m.asked.insert(holder->id);
             SendTo(*holder,
                    room::MicConsentAskMsg{m.id, m.nick, static_cast<std::uint16_t>(m.level)});
+        }
         Notice(m, GBK("已向对方发出私麦连接请求，请等待对方同意。"));
     } else {
         Notice(m, GBK("对方开的是VIP私麦，只有会员才能观看。"));
@@ -213,6 +218,7 @@ void Core::Handle(Room& r, Member& m, const room::AnswerMicRequestReq& q) {
     Member* viewer = r.Find(q.userId);
     if (!viewer)
         return;
+    viewer->asked.erase(m.id);
     if (q.agree && m.mic == 4)
         Watch(r, m, *viewer);
     else

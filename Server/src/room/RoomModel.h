@@ -72,6 +72,7 @@ struct Member {
     std::set<std::int32_t> watching;  // private mics this user watches
     std::set<std::int32_t> viewers;   // users watching this user's private mic
     std::set<std::int32_t> asks;      // users waiting for consent to watch
+    std::set<std::int32_t> asked;     // holders this user waits on for consent
 
     int Role() const { return std::max(accountRole, roomRole); }
     bool Banned() const { return banUntilMs > NowMs(); }

@@ -102,6 +102,22 @@ TEST_F(RoomEngine, ConsentMicAsksTheHolderWithActionLinks) {
     EXPECT_TRUE(viewer->Wait(Line(0, 0, G("拒绝了您的私麦连接请求")), v));
     ASSERT_TRUE(viewer->Barrier());
     EXPECT_FALSE(viewer->Wait(Named("OnVideoOpen"), v, 0ms));
+
+    // An ask goes with the asker: agreeing after he left and came back
+    // opens nothing.
+    h = holder->Mark();
+    viewer->engine->ConnectPrivateMic(kOwner.id);
+    ASSERT_TRUE(
+        holder->Wait(Named("OnMessage", [](const Event& e) { return e.Has("rm:agree_"); }), h));
+    viewer->engine->LeaveRoom();
+    ASSERT_TRUE(
+        holder->Wait(Named("OnUserLeave", [](const Event& e) { return e.n[0] == kUser.id; }), h));
+    ASSERT_TRUE(viewer->EnterAndWait(1001, kUser));
+    v = viewer->Mark();
+    holder->engine->AnswerMicRequest(kUser.id, 1);
+    ASSERT_TRUE(holder->Barrier());
+    ASSERT_TRUE(viewer->Barrier());
+    EXPECT_FALSE(viewer->Wait(Named("OnVideoOpen"), v, 0ms));
 }
 
 TEST_F(RoomEngine, InvitationsIpQueryAndDice) {
