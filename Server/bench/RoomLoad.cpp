@@ -62,6 +62,7 @@
 #include "common/GbkText.h"
 #include "common/NetUtils.h"
 #include "modules/ClientEngineInf.h"
+#include "modules/QuietViewSink.h"
 #include "room/RoomService.h"
 #include "storage/SqliteStorage.h"
 
@@ -234,12 +235,9 @@ struct Stats {
     std::size_t tooFast = 0;  // lines the service refused for their pace
 };
 
-class LoadSink : public IClientViewSink {
+class LoadSink : public TQuietViewSink {
   public:
     explicit LoadSink(Stats& stats) : stats_(stats) {}
-    long QueryInterface(const TGuid&, void**) override { return kE_NOINTERFACE; }
-    unsigned long AddRef() override { return 1; }
-    unsigned long Release() override { return 1; }
     void OnMessage(const char* html, std::uint8_t, std::uint16_t kind) override {
         static const std::string tooFast = Utf8ToGbk("说话太快");
         if (kind != 1) {
@@ -260,40 +258,6 @@ class LoadSink : public IClientViewSink {
     }
     void OnEnterFailed(const char*) override { ++stats_.failed; }
     void OnDisconnected(const char*, std::int32_t) override { ++stats_.disconnected; }
-    void OnBalance(std::int32_t, std::int32_t) override {}
-    void OnRollingTip(const char*, std::uint16_t) override {}
-    void OnRoomNote(const char*) override {}
-    void OnHorn(const char*) override {}
-    void OnUserEnter(std::int32_t, const char*, std::uint16_t, std::uint16_t, std::uint16_t,
-                     std::uint16_t, std::int16_t, std::uint8_t, std::uint8_t, std::uint8_t,
-                     std::int32_t) override {}
-    void OnUserLeave(std::int32_t) override {}
-    void OnUserMic(std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int16_t) override {}
-    void OnUserRole(std::int32_t, std::uint16_t) override {}
-    void OnUserChanged(std::int32_t, const char*, std::uint16_t) override {}
-    void OnUserDetails(std::int32_t, std::int32_t, std::int32_t, std::int32_t) override {}
-    void OnRoomName(std::int32_t, const char*) override {}
-    void OnVideoOpen(std::uint8_t, std::int32_t, const char*, std::uint16_t, std::uint16_t,
-                     std::int16_t, std::uint16_t, std::int32_t, std::int32_t,
-                     std::uint16_t) override {}
-    void OnVideoClose(std::int32_t, std::uint16_t) override {}
-    void OnPrivateMicCut(std::int32_t, const char*) override {}
-    void OnChatToMe(std::int32_t, const char*, std::int32_t) override {}
-    void OnColorWord(const char*, const char*, const char*, std::int32_t, std::int32_t,
-                     std::uint16_t, std::uint16_t, std::uint16_t, std::uint16_t, std::int32_t,
-                     std::int32_t) override {}
-    void OnUserBanChat(std::int32_t, std::int32_t, std::uint8_t) override {}
-    void OnGiftRecord(std::int32_t, std::int32_t, const char*, const char*, std::int32_t,
-                      std::int32_t, std::int32_t, const char*, std::int32_t,
-                      std::int32_t) override {}
-    void OnPrivateMicViewer(std::int32_t, const char*, std::uint16_t, std::uint16_t,
-                            std::uint16_t) override {}
-    void OnUserSeal(std::int32_t, std::int32_t) override {}
-    void OnShake() override {}
-    std::uint8_t IsTopGift(std::int32_t) override { return 0; }
-    const char* GetGiftUnit(std::int32_t) override { return ""; }
-    void OnRankReset() override {}
-    std::uint8_t IsMasked(std::int32_t) override { return 0; }
 
   private:
     Stats& stats_;

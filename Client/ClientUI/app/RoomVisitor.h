@@ -15,11 +15,12 @@
 #include "common/GbkText.h"
 #include "common/NetUtils.h"
 #include "engine/ClientEngineHelper.h"
+#include "modules/QuietViewSink.h"
 
 // Another client in the same room: its engine reports to a sink that only
 // remembers whether it got in, and once on the mic it publishes as a room
 // window's own frame would (its generated picture, without a camera).
-class TVisitor : public IClientViewSink {
+class TVisitor : public TQuietViewSink {
   public:
     TVisitor(std::int32_t number, std::string password)
         : number_(number), password_(std::move(password)) {}
@@ -43,33 +44,13 @@ class TVisitor : public IClientViewSink {
             helper_.Engine->LeaveRoom();
     }
 
-    long QueryInterface(const TGuid&, void** object) override {
-        *object = nullptr;
-        return kE_NOINTERFACE;
-    }
-    unsigned long AddRef() override { return 1; }
-    unsigned long Release() override { return 1; }
-    void OnMessage(const char*, std::uint8_t, std::uint16_t) override {}
     void OnRoomEntered(const char*, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
                        std::uint16_t, std::int32_t) override {
         entered_ = true;
     }
-    void OnBalance(std::int32_t, std::int32_t) override {}
     void OnEnterFailed(const char* text) override {
         std::fprintf(stderr, "visitor %d refused: %s\n", number_, GbkToUtf8(text).c_str());
     }
-    void OnRollingTip(const char*, std::uint16_t) override {}
-    void OnRoomNote(const char*) override {}
-    void OnHorn(const char*) override {}
-    void OnUserEnter(std::int32_t, const char*, std::uint16_t, std::uint16_t, std::uint16_t,
-                     std::uint16_t, std::int16_t, std::uint8_t, std::uint8_t, std::uint8_t,
-                     std::int32_t) override {}
-    void OnUserLeave(std::int32_t) override {}
-    void OnUserMic(std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int16_t) override {}
-    void OnUserRole(std::int32_t, std::uint16_t) override {}
-    void OnUserChanged(std::int32_t, const char*, std::uint16_t) override {}
-    void OnUserDetails(std::int32_t, std::int32_t, std::int32_t, std::int32_t) override {}
-    void OnRoomName(std::int32_t, const char*) override {}
     void OnVideoOpen(std::uint8_t self, std::int32_t, const char*, std::uint16_t, std::uint16_t,
                      std::int16_t, std::uint16_t, std::int32_t address, std::int32_t,
                      std::uint16_t port) override {
@@ -81,28 +62,13 @@ class TVisitor : public IClientViewSink {
         camera_->SetIdentity(std::uint32_t(number_), std::uint32_t(number_));
         camera_->StartAV(IpToText(std::uint32_t(address)), port, 100, true);
     }
-    void OnVideoClose(std::int32_t, std::uint16_t) override {}
-    void OnPrivateMicCut(std::int32_t, const char*) override {}
     void OnDisconnected(const char*, std::int32_t) override { entered_ = false; }
-    void OnChatToMe(std::int32_t, const char*, std::int32_t) override {}
-    void OnColorWord(const char*, const char*, const char*, std::int32_t, std::int32_t,
-                     std::uint16_t, std::uint16_t, std::uint16_t, std::uint16_t, std::int32_t,
-                     std::int32_t) override {}
-    void OnUserBanChat(std::int32_t, std::int32_t, std::uint8_t) override {}
     void OnGiftRecord(std::int32_t, std::int32_t receiver, const char*, const char*,
                       std::int32_t gift, std::int32_t, std::int32_t count, const char*,
                       std::int32_t, std::int32_t) override {
         if (receiver == number_)
             received_.push_back({gift, count});
     }
-    void OnPrivateMicViewer(std::int32_t, const char*, std::uint16_t, std::uint16_t,
-                            std::uint16_t) override {}
-    void OnUserSeal(std::int32_t, std::int32_t) override {}
-    void OnShake() override {}
-    std::uint8_t IsTopGift(std::int32_t) override { return 0; }
-    const char* GetGiftUnit(std::int32_t) override { return ""; }
-    void OnRankReset() override {}
-    std::uint8_t IsMasked(std::int32_t) override { return 0; }
 
   private:
     std::int32_t number_;
