@@ -166,6 +166,23 @@ TEST_F(LedgerTest, RefusedRequestsChangeNothing) {
     EXPECT_EQ(Rows(), 0);
 }
 
+TEST_F(LedgerTest, SpendingOnTheServiceDebitsEveryTimeAndStopsWhereTheGoldEnds) {
+    const std::int64_t total = Total();
+    const std::string shortOfGold = Utf8ToGbk("金币不足");
+    // No request number: two horns are two debits.
+    EXPECT_EQ(ledger_->Spend(kGiver, 400, 1001, shortOfGold).result, R::Applied);
+    TOutcome second = ledger_->Spend(kGiver, 400, 1001, shortOfGold);
+    ASSERT_EQ(second.result, R::Applied);
+    EXPECT_EQ(second.payer.gold, 200);
+    TOutcome third = ledger_->Spend(kGiver, 400, 1001, shortOfGold);
+    EXPECT_EQ(third.result, R::Refused);
+    EXPECT_EQ(third.refusal, shortOfGold);
+    EXPECT_EQ(ledger_->Spend(99999999, 1, 1001, shortOfGold).result, R::Refused);
+    EXPECT_EQ(ledger_->Spend(kGiver, -1, 1001, shortOfGold).result, R::Refused);
+    EXPECT_EQ(Get(kGiver).gold, 200);
+    EXPECT_EQ(Total(), total);  // the debits are entries: the coins still add up
+}
+
 TEST_F(LedgerTest, ChequesExchangeAndSeals) {
     Set(kGiver, {60'000'000, 5000});
     EXPECT_EQ(ledger_->Cheque(1, kGiver, kReceiver, 401, 49).result, R::Refused);

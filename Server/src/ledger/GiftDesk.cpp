@@ -206,6 +206,19 @@ void TGiftDesk::Handle(std::int32_t room, const TGiftMember& giver, const room::
          });
 }
 
+void TGiftDesk::Spend(std::int32_t room, std::int32_t user, std::int32_t amount,
+                      std::string shortOfGold, std::function<void(const TOutcome&)> done) {
+    run_(
+        [this, room, user, amount, shortOfGold = std::move(shortOfGold)] {
+            return ledger_.Spend(user, amount, room, shortOfGold);
+        },
+        [this, user, done = std::move(done)](const TOutcome& out) {
+            if (out.Applied())
+                rooms_.BalanceChanged(user, out.payer);
+            done(out);
+        });
+}
+
 std::int32_t TGiftDesk::SealOf(std::int32_t user) {
     const auto seal = store_.CurrentSeal(user, nowMs_());
     if (!seal)

@@ -74,6 +74,12 @@ class TGiftDesk {
     void Handle(std::int32_t room, const TGiftMember& giver, const room::SendSealReq& q);
     void Handle(std::int32_t room, const TGiftMember& giver, const room::ClearSealReq& q);
 
+    // Gold `user` spends in `room` on the service (a horn). `done` gets the
+    // outcome on the service's thread once it is durable; the new balance
+    // has then reached the user already.
+    void Spend(std::int32_t room, std::int32_t user, std::int32_t amount, std::string shortOfGold,
+               std::function<void(const TOutcome&)> done);
+
     // The seal a user entering a room shows (0: none).
     std::int32_t SealOf(std::int32_t user);
     const TLedgerPrices& Prices() const { return prices_; }

@@ -239,6 +239,35 @@ TOutcome TGiftLedger::ClearSeal(std::uint64_t request, std::int32_t giver, std::
     return out;
 }
 
+TOutcome TGiftLedger::Spend(std::int32_t user, std::int32_t amount, std::int32_t roomId,
+                            const std::string& shortOfGold) {
+    if (amount < 0)
+        return Refuse("金币数额超出范围。");
+    LedgerTransfer t = Paid("spend", user, amount, 0, Currency::Gold, 0, 0, 0);
+    t.roomId = roomId;
+    TOutcome out;
+    const bool committed = store_.Transact([&](ILedgerTransaction& tx) {
+        auto mine = tx.Balance(user);
+        if (!mine) {
+            out = Refuse("用户不存在。");
+            return false;
+        }
+        if (mine->gold < amount) {
+            out.refusal = shortOfGold;
+            return false;
+        }
+        out.payer = {mine->gold - amount, mine->points};
+        out.cost = amount;
+        tx.SetBalance(user, out.payer);
+        tx.Write({std::nullopt, t, nowMs_()});
+        out.result = TOutcome::TResult::Applied;
+        return true;
+    });
+    if (out.Applied() && !committed)
+        return Refuse("服务器忙，请稍后再试。");
+    return out;
+}
+
 TOutcome TGiftLedger::RefuseUnlessApplied(std::uint64_t request, std::int32_t payer,
                                           const std::string& refusal) {
     TOutcome out;

@@ -82,6 +82,10 @@ class TGiftLedger {
     TOutcome Seal(std::uint64_t request, std::int32_t giver, std::int32_t target,
                   std::int32_t sealKey);
     TOutcome ClearSeal(std::uint64_t request, std::int32_t giver, std::int32_t target);
+    // Gold spent on the service (a horn): no request number, so nothing to
+    // repeat; refused with `shortOfGold` (GBK) when the gold is short.
+    TOutcome Spend(std::int32_t user, std::int32_t amount, std::int32_t roomId,
+                   const std::string& shortOfGold);
     // Refused with `refusal` (GBK), unless applied before: then Repeated.
     TOutcome RefuseUnlessApplied(std::uint64_t request, std::int32_t payer,
                                  const std::string& refusal);

@@ -153,16 +153,23 @@ void Core::Handle(Room& r, Member& m, const room::SendHornReq& q) {
         Notice(m, TooLongText());
         return;
     }
-    int price = q.world ? options_.worldHornPrice : options_.hornPrice;
-    auto balance = store_.DebitGold(m.id, price);
-    if (!balance) {
-        Notice(m, GBK("您的金币不足，发送") + (q.world ? GBK("世界喇叭") : GBK("小喇叭")) +
-                      GBK("需要") + std::to_string(price) + GBK("金币。"));
-        return;
-    }
-    m.gold = *balance;
-    SendTo(m, room::BalanceMsg{m.gold, m.points});
-    BroadcastAll(Make(room::HornMsg{m.id, m.nick, r.id, q.world, room::SanitizeBody(q.body)}));
+    const int price = q.world ? options_.worldHornPrice : options_.hornPrice;
+    std::string shortOfGold = GBK("您的金币不足，发送") +
+                              (q.world ? GBK("世界喇叭") : GBK("小喇叭")) + GBK("需要") +
+                              std::to_string(price) + GBK("金币。");
+    // The debit waits for the ledger's disk sync on its own thread; the horn
+    // goes out once it is paid for, even if its sender left meanwhile.
+    Frame horn = Make(room::HornMsg{m.id, m.nick, r.id, q.world, room::SanitizeBody(q.body)});
+    gifts_->Spend(r.id, m.id, price, std::move(shortOfGold),
+                  [this, roomId = r.id, user = m.id, horn](const ledger::TOutcome& out) {
+                      if (out.Applied()) {
+                          BroadcastAll(horn);
+                          return;
+                      }
+                      auto room = rooms_.find(roomId);
+                      if (Member* payer = room == rooms_.end() ? nullptr : room->second.Find(user))
+                          Notice(*payer, out.refusal);
+                  });
 }
 
 void Core::Handle(Room& r, Member& m, const room::SendShakeReq& q) {

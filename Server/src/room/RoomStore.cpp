@@ -35,10 +35,7 @@ RoomSettingsRecord SettingsFrom(const TRoomInfo& i) {
 }  // namespace
 
 RoomStore::RoomStore(IStorage& storage, unsigned passwordIterations)
-    : accounts_(storage.Accounts()),
-      rooms_(storage.RoomState()),
-      ledger_(storage.Ledger()),
-      iterations_(passwordIterations) {}
+    : accounts_(storage.Accounts()), rooms_(storage.RoomState()), iterations_(passwordIterations) {}
 
 bool RoomStore::CreateSchema(std::string* error) {
     return rooms_.Prepare(error);
@@ -132,17 +129,6 @@ bool RoomStore::AddFavorite(std::int32_t user, std::int32_t room) {
 }
 bool RoomStore::IsFavorite(std::int32_t user, std::int32_t room) {
     return rooms_.IsFavorite(user, room);
-}
-
-std::optional<std::int32_t> RoomStore::DebitGold(std::int32_t user, std::int32_t amount) {
-    LedgerTransfer t;
-    t.payer = user;
-    t.debit = amount;
-    t.reason = "spend";
-    auto r = ledger_.Transfer(t);
-    if (!r.Ok())
-        return std::nullopt;
-    return static_cast<std::int32_t>(r.payerBalance);
 }
 
 bool RoomStore::UpdateAccount(std::int32_t user, const std::string& nickGbk, int face,

@@ -1,7 +1,7 @@
 // The room service's view of the storage: the rooms' settings and texts, room
 // managers, blacklists, IP bans, chat bans and favourites, the accounts it
-// shows and edits and the gold it spends. Texts are GBK here and UTF-8 in the
-// storage; passwords are hashed here, before the storage is asked to write.
+// shows and edits. Texts are GBK here and UTF-8 in the storage; passwords are
+// hashed here, before the storage is asked to write.
 #pragma once
 
 #include <cstdint>
@@ -49,8 +49,6 @@ class RoomStore {
     bool SetChatBan(std::int32_t room, std::int32_t user, std::int64_t untilMs);
     bool AddFavorite(std::int32_t user, std::int32_t room);
     bool IsFavorite(std::int32_t user, std::int32_t room);
-    // The new balance, or nothing when the gold is short (nothing changes).
-    std::optional<std::int32_t> DebitGold(std::int32_t user, std::int32_t amount);
     // Nickname (GBK) and face; a non-empty digest becomes the new password.
     bool UpdateAccount(std::int32_t user, const std::string& nickGbk, int face,
                        const std::string& newDigest);
@@ -58,7 +56,6 @@ class RoomStore {
   private:
     IAccountStore& accounts_;
     IRoomStateStore& rooms_;
-    ILedger& ledger_;
     unsigned iterations_;
 };
 
